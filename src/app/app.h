@@ -1,0 +1,39 @@
+// app.h: start-up and shutdown, the back buffer, frame presentation and key edges.
+#ifndef TARVOLIN_APP_H
+#define TARVOLIN_APP_H
+
+#include <allegro.h>
+
+#include "../model/colour_code.h"
+
+enum {
+    BACKGROUND_COLOUR = PAL_LIGHT_CYAN,
+    BODY_COLOUR = PAL_BEIGE,
+    LEAD_COLOUR = PAL_BLACK,
+};
+
+enum { KEY_EDGE_NONE = 0, KEY_EDGE_DOWN = 1, KEY_EDGE_RELEASED = 2 };
+
+extern BITMAP *buffer;
+
+extern const char FONT_FILE[];
+extern const char HELP_PICTURE_FILE[];
+
+void init_system(int card, int width, int height);
+int open_graphics_mode(int card, int width, int height);
+[[noreturn]] void fatal_error(const char *message);
+void close_system();
+
+void show_buffer();
+
+// Answers KEY_EDGE_RELEASED once for each stroke of `scancode`, at the first query after
+// its release; the flags of keys that are not asked stay as they are.
+int key_edge(int scancode);
+
+// Loads the font file and answers it when objects 0 and 1 are fonts; otherwise ends the
+// program through fatal_error. The caller unloads it.
+DATAFILE *load_font_file();
+// Loads the help picture; answers null when the file is missing or unusable.
+BITMAP *load_help_picture();
+
+#endif

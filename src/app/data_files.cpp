@@ -1,0 +1,33 @@
+// data_files.cpp: loading the font file and the help picture, refusing unusable ones.
+#include "app.h"
+
+const char FONT_FILE[] = "fonts.dat";
+const char HELP_PICTURE_FILE[] = "hilf.bmp";
+
+// Objects 0 and 1 are the fonts that the screens draw with.
+enum { FONT_OBJECTS_NEEDED = 2 };
+
+static bool holds_fonts(const DATAFILE *data)
+{
+    for (int i = 0; i < FONT_OBJECTS_NEEDED; i++) {
+        if (data[i].type == DAT_END || data[i].type != DAT_FONT || !data[i].dat)
+            return false;
+    }
+    return true;
+}
+
+DATAFILE *load_font_file()
+{
+    DATAFILE *data = load_datafile(FONT_FILE);
+    if (!data || !holds_fonts(data)) {
+        if (data)
+            unload_datafile(data);
+        fatal_error("Die Schriftdatei fonts.dat fehlt oder ist unbrauchbar");
+    }
+    return data;
+}
+
+BITMAP *load_help_picture()
+{
+    return load_bitmap(HELP_PICTURE_FILE, nullptr);
+}

@@ -1,0 +1,11 @@
+// main.cpp: the program's entry.
+#include "app.h"
+#include "../screens/screens.h"
+
+int main()
+{
+    init_system(GFX_AUTODETECT_WINDOWED, 640, 480);
+    main_menu();
+    return 0;
+}
+END_OF_MAIN()

@@ -1,0 +1,53 @@
+// system.cpp: bringing the library up, the two ways out of the process.
+#include "app.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+BITMAP *buffer = nullptr;
+
+// Set only while a system driver runs; without one allegro_message would print to
+// stdout without a newline.
+static bool system_running = false;
+
+[[noreturn]] void fatal_error(const char *message)
+{
+    if (system_running) {
+        allegro_message("%s", message);
+    } else {
+        std::fprintf(stderr, "%s\n", message);
+    }
+    std::exit(1);
+}
+
+int open_graphics_mode(int card, int width, int height)
+{
+    return set_gfx_mode(card, width, height, 0, 0) >= 0 ? ~0 : 0;
+}
+
+void init_system(int card, int width, int height)
+{
+    if (allegro_init() != 0)
+        fatal_error("Tarvolin braucht eine grafische Oberflaeche (X-Display), "
+                    "es konnte keine geoeffnet werden");
+    system_running = true;
+    if (!open_graphics_mode(card, width, height))
+        fatal_error("Grafikmodus konnte nicht gesetzt werden");
+    if (install_timer() != 0)
+        fatal_error("Zeitgeber konnte nicht gestartet werden");
+    if (install_keyboard() != 0)
+        fatal_error("Tastatur konnte nicht eingerichtet werden");
+    // Without a mouse only the left-button help message is lost.
+    install_mouse();
+    buffer = create_bitmap(SCREEN_W, SCREEN_H);
+    if (!buffer)
+        fatal_error("Unable to create double buffer");
+    text_mode(-1);
+    set_uformat(U_ASCII);
+}
+
+void close_system()
+{
+    destroy_bitmap(buffer);
+    buffer = nullptr;
+}

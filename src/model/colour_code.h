@@ -1,0 +1,65 @@
+// colour_code.h: the resistor colour code: ring colours, labels, factors and evaluation.
+#ifndef TARVOLIN_COLOUR_CODE_H
+#define TARVOLIN_COLOUR_CODE_H
+
+// Indices of the library's default 256-colour palette that the program draws with.
+enum PaletteIndex {
+    PAL_BLUE = 1,
+    PAL_GREEN = 2,
+    PAL_VIOLET = 5,
+    PAL_SILVER = 7,
+    PAL_GREY = 8,
+    PAL_LIGHT_CYAN = 11,
+    PAL_YELLOW = 14,
+    PAL_WHITE = 15,
+    PAL_BLACK = 16,
+    PAL_MID_GREY = 25,
+    PAL_RED = 40,
+    PAL_ORANGE = 42,
+    PAL_GOLD = 43,
+    PAL_BEIGE = 66,
+    PAL_BROWN = 114,
+};
+
+enum { RING_VARIANT_4 = 4, RING_VARIANT_5 = 5 };
+
+// Ring indices as the calculator edits them; `first` is the first digit minus one.
+struct RingSetting {
+    int first;
+    int second;
+    int third;
+    int multiplier;
+    int tolerance;
+};
+
+struct ResistorValue {
+    float nominal;
+    float minimum;
+    float maximum;
+};
+
+enum {
+    DIGIT_COUNT = 10,
+    FIRST_DIGIT_COUNT = 9,
+    MULTIPLIER_COUNT = 12,
+    TOLERANCE_COUNT = 7,
+};
+
+extern const int digit_colours[DIGIT_COUNT];
+extern const char *const digit_labels[DIGIT_COUNT];
+extern const int first_digit_colours[FIRST_DIGIT_COUNT];
+
+extern const float multiplier_factors[MULTIPLIER_COUNT];
+extern const int multiplier_colours[MULTIPLIER_COUNT];
+extern const char *const multiplier_labels[MULTIPLIER_COUNT];
+
+extern const float tolerance_fractions[TOLERANCE_COUNT];
+extern const int tolerance_colours[TOLERANCE_COUNT];
+extern const char *const tolerance_labels[TOLERANCE_COUNT];
+
+// Above `max` becomes 0, then below 0 becomes `max`.
+int wrap_index(int value, int max);
+
+ResistorValue evaluate_rings(const RingSetting &setting, int variant);
+
+#endif

@@ -1,0 +1,25 @@
+// help_screen.cpp: the help picture with its way back.
+#include "screens.h"
+
+enum { PICTURE_X = 45, PICTURE_Y = 15, HINT_X = 300, HINT_Y = 470 };
+
+void help_frame(const HelpScreenState &state)
+{
+    clear_to_color(buffer, BACKGROUND_COLOUR);
+    if (state.picture)
+        blit(state.picture, buffer, 0, 0, PICTURE_X, PICTURE_Y, state.picture->w,
+             state.picture->h);
+    textprintf(buffer, font, HINT_X, HINT_Y, PAL_GREEN, "Zurueck ESC");
+}
+
+// A missing or unusable picture leaves the cleared screen with its hint.
+void help_screen()
+{
+    HelpScreenState state = {load_help_picture()};
+    while (!key[KEY_ESC]) {
+        help_frame(state);
+        show_buffer();
+    }
+    if (state.picture)
+        destroy_bitmap(state.picture);
+}

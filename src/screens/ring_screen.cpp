@@ -1,0 +1,189 @@
+// ring_screen.cpp: the resistor calculator, in its 4-ring and 5-ring variants.
+#include "screens.h"
+
+// What one ring shows: the index it edits, the colours of that index and how many rows it has.
+struct RingRole {
+    int RingSetting::*field;
+    const int *colours;
+    int count;
+};
+
+static const RingRole FIRST_RING = {&RingSetting::first, first_digit_colours, FIRST_DIGIT_COUNT};
+static const RingRole SECOND_RING = {&RingSetting::second, digit_colours, DIGIT_COUNT};
+static const RingRole THIRD_RING = {&RingSetting::third, digit_colours, DIGIT_COUNT};
+static const RingRole MULTIPLIER_RING = {&RingSetting::multiplier, multiplier_colours,
+                                         MULTIPLIER_COUNT};
+static const RingRole TOLERANCE_RING = {&RingSetting::tolerance, tolerance_colours,
+                                        TOLERANCE_COUNT};
+
+enum { MAX_RINGS = 5 };
+
+// The ring at position i steps up on its release of RING_UP_KEYS[i], down on RING_DOWN_KEYS[i].
+static const int RING_UP_KEYS[MAX_RINGS] = {KEY_1, KEY_2, KEY_3, KEY_4, KEY_5};
+static const int RING_DOWN_KEYS[MAX_RINGS] = {KEY_Q, KEY_W, KEY_E, KEY_R, KEY_T};
+
+struct RingLayout {
+    int variant;
+    int ring_count;
+    int ring_width;
+    int gaps[MAX_RINGS]; // before each ring: from the body's left end, then from the last ring
+    const RingRole *roles[MAX_RINGS];
+    const char *help_text;
+};
+
+// variant  rings width  gaps                 rings, left to right
+static const RingLayout RING_LAYOUTS[] = {
+    {RING_VARIANT_4, 4, 25, {30, 30, 35, 35},
+     {&FIRST_RING, &SECOND_RING, &MULTIPLIER_RING, &TOLERANCE_RING},
+     "Aendern der Ringe mit den Tasten 1,2,3,4 bzw. Q,W,E,R"},
+    {RING_VARIANT_5, 5, 20, {30, 30, 30, 40, 40},
+     {&FIRST_RING, &SECOND_RING, &THIRD_RING, &MULTIPLIER_RING, &TOLERANCE_RING},
+     "Aendern der Ringe mit den Tasten 1,2,3,4,5 bzw. Q,W,E,R,T"},
+};
+
+enum {
+    LEAD_LEFT = 100,
+    BODY_LEFT = 150,
+    BODY_RIGHT = 450,
+    LEAD_RIGHT = 500,
+    BODY_HALF_HEIGHT = 40,
+};
+
+// Text positions: top-left corners.
+enum {
+    HINT_X = 20,
+    HELP_HINT_Y = 10,
+    QUIT_HINT_Y = 20,
+    DETAIL_X = 250,
+    DIGITS_Y = 10,
+    THIRD_DIGIT_X = 354,
+    MULTIPLIER_Y = 30,
+    TOLERANCE_Y = 50,
+    VALUE_X = 240,
+    VALUE_Y = 150,
+    MINIMUM_X = 140,
+    MAXIMUM_X = 400,
+    LIMITS_Y = 300,
+};
+
+static const RingLayout &layout_of(int variant)
+{
+    return variant == RING_VARIANT_5 ? RING_LAYOUTS[1] : RING_LAYOUTS[0];
+}
+
+const char *ring_help_text(int variant)
+{
+    return layout_of(variant).help_text;
+}
+
+RingScreenState ring_screen_start(int variant, FONT *value_font)
+{
+    RingScreenState state;
+    state.layout = &layout_of(variant);
+    state.setting = RingSetting{0, 0, 0, 0, 0};
+    state.value_font = value_font;
+    state.body_top = SCREEN_H / 2 - BODY_HALF_HEIGHT;
+    state.body_bottom = SCREEN_H / 2 + BODY_HALF_HEIGHT;
+    return state;
+}
+
+// key_edge moves a key's flag only when it is asked, so the chain stops at the first release
+// and the keys after it are asked again in the next frame.
+static void apply_ring_key(const RingLayout &layout, RingSetting &setting)
+{
+    for (int i = 0; i < layout.ring_count; i++) {
+        int &index = setting.*(layout.roles[i]->field);
+        if (key_edge(RING_UP_KEYS[i]) == KEY_EDGE_RELEASED) {
+            index++;
+            return;
+        }
+        if (key_edge(RING_DOWN_KEYS[i]) == KEY_EDGE_RELEASED) {
+            index--;
+            return;
+        }
+    }
+}
+
+static void wrap_setting(const RingLayout &layout, RingSetting &setting)
+{
+    for (int i = 0; i < layout.ring_count; i++) {
+        const RingRole &role = *layout.roles[i];
+        setting.*role.field = wrap_index(setting.*role.field, role.count - 1);
+    }
+}
+
+static bool shows_third_digit(const RingLayout &layout)
+{
+    for (int i = 0; i < layout.ring_count; i++) {
+        if (layout.roles[i] == &THIRD_RING)
+            return true;
+    }
+    return false;
+}
+
+void draw_ring_frame(BITMAP *bmp, const RingScreenState &state, const ResistorValue &value)
+{
+    const RingLayout &layout = *state.layout;
+    const RingSetting &setting = state.setting;
+
+    line(bmp, LEAD_LEFT, SCREEN_H / 2, BODY_LEFT, SCREEN_H / 2, LEAD_COLOUR);
+    line(bmp, BODY_RIGHT, SCREEN_H / 2, LEAD_RIGHT, SCREEN_H / 2, LEAD_COLOUR);
+    rectfill(bmp, BODY_LEFT, state.body_top, BODY_RIGHT, state.body_bottom, BODY_COLOUR);
+
+    int right = BODY_LEFT;
+    for (int i = 0; i < layout.ring_count; i++) {
+        const RingRole &role = *layout.roles[i];
+        const int left = right + layout.gaps[i];
+        right = left + layout.ring_width;
+        rectfill(bmp, left, state.body_top, right, state.body_bottom,
+                 role.colours[setting.*role.field]);
+    }
+
+    textprintf(bmp, font, HINT_X, HELP_HINT_Y, PAL_BLUE, "Hilfe F1");
+    textprintf(bmp, font, HINT_X, QUIT_HINT_Y, PAL_BLUE, "Beenden ESC");
+    textprintf(bmp, font, DETAIL_X, DIGITS_Y, PAL_BLACK, "Ziffern = %i %s ", setting.first + 1,
+               digit_labels[setting.second]);
+    if (shows_third_digit(layout))
+        textprintf(bmp, font, THIRD_DIGIT_X, DIGITS_Y, PAL_BLACK, " %s",
+                   digit_labels[setting.third]);
+    textprintf(bmp, font, DETAIL_X, MULTIPLIER_Y, PAL_BLACK, "Multi= %s",
+               multiplier_labels[setting.multiplier]);
+    textprintf(bmp, font, DETAIL_X, TOLERANCE_Y, PAL_BLACK, "Toleranz= %s",
+               tolerance_labels[setting.tolerance]);
+    textprintf(bmp, state.value_font, VALUE_X, VALUE_Y, PAL_BLACK, "R = %.1f Ohm",
+               static_cast<double>(value.nominal));
+    textprintf(bmp, font, MINIMUM_X, LIMITS_Y, PAL_RED, "Rmin= %.2f Ohm",
+               static_cast<double>(value.minimum));
+    textprintf(bmp, font, MAXIMUM_X, LIMITS_Y, PAL_GREEN, "Rmax= %.2f Ohm",
+               static_cast<double>(value.maximum));
+}
+
+// The help message is modal and a level test: it comes back in every frame in which the
+// left button or F1 is found down, and twice when both are.
+void ring_frame(RingScreenState &state)
+{
+    const RingLayout &layout = *state.layout;
+    clear_to_color(buffer, BACKGROUND_COLOUR);
+    apply_ring_key(layout, state.setting);
+    if (mouse_b & 1)
+        allegro_message("%s", layout.help_text);
+    if (key[KEY_F1])
+        allegro_message("%s", layout.help_text);
+    wrap_setting(layout, state.setting);
+    const ResistorValue value = evaluate_rings(state.setting, layout.variant);
+    acquire_bitmap(buffer);
+    draw_ring_frame(buffer, state, value);
+    release_bitmap(buffer);
+}
+
+void ring_screen(int variant)
+{
+    DATAFILE *fonts = load_font_file();
+    RingScreenState state = ring_screen_start(variant, static_cast<FONT *>(fonts[0].dat));
+    while (!key[KEY_ESC]) {
+        ring_frame(state);
+        vsync();
+        show_buffer();
+    }
+    unload_datafile(fonts);
+}

@@ -1,0 +1,160 @@
+// make_help_picture: draws the help picture, a reference card of the colour code, from the
+// calculator's own tables, so that card and program cannot disagree.
+#include "../src/screens/screens.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+
+enum { CARD_W = 590, CARD_H = 450, MARGIN = 12 };
+enum { CARD_PAPER = PAL_WHITE, CARD_INK = PAL_BLACK, CARD_HEADING = PAL_BLUE };
+
+struct ColourName {
+    int colour;
+    const char *name;
+};
+
+// Every colour of the code, in the order of the card's rows.
+static const ColourName COLOUR_NAMES[] = {
+    {PAL_BLACK, "schwarz"}, {PAL_BROWN, "braun"},  {PAL_RED, "rot"},       {PAL_ORANGE, "orange"},
+    {PAL_YELLOW, "gelb"},   {PAL_GREEN, "gruen"},  {PAL_BLUE, "blau"},     {PAL_VIOLET, "violett"},
+    {PAL_GREY, "grau"},     {PAL_WHITE, "weiss"},  {PAL_GOLD, "gold"},     {PAL_SILVER, "silber"},
+};
+enum { COLOUR_NAME_COUNT = sizeof COLOUR_NAMES / sizeof COLOUR_NAMES[0] };
+
+// gelb, violett, rot, gold: 47 x 100 Ohm, 5 %.
+static const RingSetting EXAMPLE = {3, 7, 0, 4, 1};
+
+// Table columns: swatch, name, digit, multiplier, tolerance.
+enum { SWATCH_X = MARGIN, NAME_X = 60, DIGIT_X = 160, MULTIPLIER_X = 240, TOLERANCE_X = 400 };
+enum { TABLE_Y = 56, ROW_H = 17, SWATCH_W = 36, SWATCH_H = 12 };
+
+static const char *colour_name(int colour)
+{
+    for (const ColourName &entry : COLOUR_NAMES) {
+        if (entry.colour == colour)
+            return entry.name;
+    }
+    return "?";
+}
+
+static int find(const int *colours, int count, int colour)
+{
+    for (int i = 0; i < count; i++) {
+        if (colours[i] == colour)
+            return i;
+    }
+    return -1;
+}
+
+static void swatch(BITMAP *card, int x, int y, int w, int h, int colour)
+{
+    rectfill(card, x, y, x + w - 1, y + h - 1, colour);
+    rect(card, x, y, x + w - 1, y + h - 1, CARD_INK);
+}
+
+static int draw_table(BITMAP *card)
+{
+    textout_ex(card, font, "Farbe", NAME_X, TABLE_Y, CARD_HEADING, -1);
+    textout_ex(card, font, "Ziffer", DIGIT_X, TABLE_Y, CARD_HEADING, -1);
+    textout_ex(card, font, "Multiplikator", MULTIPLIER_X, TABLE_Y, CARD_HEADING, -1);
+    textout_ex(card, font, "Toleranz", TOLERANCE_X, TABLE_Y, CARD_HEADING, -1);
+    int y = TABLE_Y + ROW_H;
+    hline(card, MARGIN, y - 5, CARD_W - MARGIN, CARD_INK);
+    for (const ColourName &entry : COLOUR_NAMES) {
+        swatch(card, SWATCH_X, y - 2, SWATCH_W, SWATCH_H, entry.colour);
+        textout_ex(card, font, entry.name, NAME_X, y, CARD_INK, -1);
+        const int digit = find(digit_colours, DIGIT_COUNT, entry.colour);
+        const int row = find(multiplier_colours, MULTIPLIER_COUNT, entry.colour);
+        const int tolerance = find(tolerance_colours, TOLERANCE_COUNT, entry.colour);
+        textout_ex(card, font, digit >= 0 ? digit_labels[digit] : "-", DIGIT_X + 16, y, CARD_INK,
+                   -1);
+        textout_ex(card, font, row >= 0 ? multiplier_labels[row] : "-", MULTIPLIER_X, y,
+                   CARD_INK, -1);
+        textout_ex(card, font, tolerance >= 0 ? tolerance_labels[tolerance] : "-", TOLERANCE_X,
+                   y, CARD_INK, -1);
+        y += ROW_H;
+    }
+    hline(card, MARGIN, y, CARD_W - MARGIN, CARD_INK);
+    return y + 12;
+}
+
+static int draw_example(BITMAP *card, int y)
+{
+    textout_ex(card, font, "Beispiel (4 Ringe)", MARGIN, y, CARD_HEADING, -1);
+    y += 16;
+    const int colours[] = {first_digit_colours[EXAMPLE.first], digit_colours[EXAMPLE.second],
+                           multiplier_colours[EXAMPLE.multiplier],
+                           tolerance_colours[EXAMPLE.tolerance]};
+    const int body_x = MARGIN + 30, body_w = 120, body_h = 30;
+    hline(card, MARGIN, y + body_h / 2, body_x + body_w + 30, CARD_INK);
+    rectfill(card, body_x, y, body_x + body_w, y + body_h, BODY_COLOUR);
+    rect(card, body_x, y, body_x + body_w, y + body_h, CARD_INK);
+    int x = body_x + 14;
+    for (int colour : colours) {
+        rectfill(card, x, y, x + 12, y + body_h, colour);
+        x += 26;
+    }
+    const ResistorValue value = evaluate_rings(EXAMPLE, RING_VARIANT_4);
+    textprintf_ex(card, font, body_x + body_w + 44, y + 4, CARD_INK, -1, "%s %s %s %s",
+                  colour_name(colours[0]), colour_name(colours[1]), colour_name(colours[2]),
+                  colour_name(colours[3]));
+    textprintf_ex(card, font, body_x + body_w + 44, y + 18, CARD_INK, -1,
+                  "= %i%s %s = %.0f Ohm, %s", EXAMPLE.first + 1, digit_labels[EXAMPLE.second],
+                  multiplier_labels[EXAMPLE.multiplier], static_cast<double>(value.nominal),
+                  tolerance_labels[EXAMPLE.tolerance]);
+    return y + body_h + 16;
+}
+
+enum { KEY_LINE_H = 13 };
+
+static void draw_keys(BITMAP *card, int y)
+{
+    textout_ex(card, font, "Tasten", MARGIN, y, CARD_HEADING, -1);
+    y += 16;
+    textout_ex(card, font, "Menue:   Pfeil hoch/runter waehlt, Enter startet", MARGIN, y, CARD_INK,
+               -1);
+    for (int variant : {RING_VARIANT_4, RING_VARIANT_5}) {
+        y += KEY_LINE_H;
+        textprintf_ex(card, font, MARGIN, y, CARD_INK, -1, "%i Ringe: %s", variant,
+                      ring_help_text(variant));
+    }
+    y += KEY_LINE_H;
+    textout_ex(card, font, "Obere Taste: naechste Farbe, untere: vorige Farbe", MARGIN, y,
+               CARD_INK, -1);
+    y += KEY_LINE_H;
+    textout_ex(card, font, "F1 oder linke Maustaste: Hilfe,  ESC: zurueck", MARGIN, y, CARD_INK,
+               -1);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_help_picture FONTS.dat OUT.bmp\n");
+        return 2;
+    }
+    install_allegro(SYSTEM_NONE, &errno, atexit);
+    set_palette(default_palette);
+    DATAFILE *fonts = load_datafile(argv[1]);
+    if (!fonts) {
+        std::fprintf(stderr, "make_help_picture: cannot load %s\n", argv[1]);
+        return 1;
+    }
+    BITMAP *card = create_bitmap_ex(8, CARD_W, CARD_H);
+    clear_to_color(card, CARD_PAPER);
+    rect(card, 0, 0, CARD_W - 1, CARD_H - 1, CARD_INK);
+    textout_centre_ex(card, static_cast<FONT *>(fonts[1].dat),
+                      "Farbcode fuer Widerstaende", CARD_W / 2, MARGIN, CARD_INK, -1);
+
+    int y = draw_table(card);
+    y = draw_example(card, y);
+    draw_keys(card, y);
+
+    const int status = save_bmp(argv[2], card, default_palette) != 0;
+    if (status)
+        std::fprintf(stderr, "make_help_picture: cannot write %s\n", argv[2]);
+    destroy_bitmap(card);
+    unload_datafile(fonts);
+    return status;
+}
