@@ -1,0 +1,98 @@
+// frame_fixture.cpp: starts the program's own start-up under the test's X server, then takes
+// the input drivers away again, and compares drawn texts against reference drawings.
+#include "frame_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+static std::string message_log;
+
+void release_all_input()
+{
+    for (int scancode = 0; scancode < KEY_MAX; scancode++)
+        key[scancode] = 0;
+    mouse_b = 0;
+}
+
+std::vector<std::string> take_messages()
+{
+    std::vector<std::string> messages;
+    std::ifstream log(message_log);
+    for (std::string text; std::getline(log, text, '\0');) {
+        // The library ends the box text with a newline of its own.
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        messages.push_back(text);
+    }
+    std::remove(message_log.c_str());
+    return messages;
+}
+
+::testing::AssertionResult text_at(int x, int y, FONT *f, int colour, const char *text,
+                                   int margin)
+{
+    const int w = text_length(f, text) + margin;
+    const int h = text_height(f);
+    BITMAP *expected = create_bitmap(w, h);
+    clear_to_color(expected, BACKGROUND_COLOUR);
+    textout_ex(expected, f, text, 0, 0, colour, -1);
+    int wrong = 0, first_x = 0, first_y = 0;
+    for (int dy = 0; dy < h; dy++) {
+        for (int dx = 0; dx < w; dx++) {
+            if (getpixel(buffer, x + dx, y + dy) != getpixel(expected, dx, dy) && !wrong++) {
+                first_x = x + dx;
+                first_y = y + dy;
+            }
+        }
+    }
+    destroy_bitmap(expected);
+    if (!wrong)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "\"" << text << "\" at " << x << "," << y << ": " << wrong
+           << " pixels differ, the first at " << first_x << "," << first_y << " (colour "
+           << getpixel(buffer, first_x, first_y) << ")";
+}
+
+::testing::AssertionResult centred_text_at(int x, int y, FONT *f, int colour, const char *text)
+{
+    return text_at(x - text_length(f, text) / 2, y, f, colour, text, 0);
+}
+
+class FrameEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override
+    {
+        char log_name[] = "/tmp/tarvolin-messages-XXXXXX";
+        close(mkstemp(log_name));
+        message_log = log_name;
+        setenv("XMESSAGE_LOG", log_name, 1);
+        take_messages();
+
+        init_system(GFX_AUTODETECT_WINDOWED, 640, 480);
+        remove_keyboard();
+        remove_mouse();
+        release_all_input();
+        fonts = load_font_file();
+        font_normal = static_cast<FONT *>(fonts[0].dat);
+        font_highlight = static_cast<FONT *>(fonts[1].dat);
+    }
+    void TearDown() override
+    {
+        unload_datafile(fonts);
+        std::remove(message_log.c_str());
+    }
+
+  private:
+    DATAFILE *fonts = nullptr;
+};
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing::AddGlobalTestEnvironment(new FrameEnvironment);
+    return RUN_ALL_TESTS();
+}

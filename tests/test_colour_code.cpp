@@ -1,0 +1,117 @@
+// test_colour_code.cpp: the colour code tables, the wrap rule and the evaluation as printed.
+#include "colour_code.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+static std::string printed(const char *format, float value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, static_cast<double>(value));
+    return text;
+}
+
+struct EvaluationCase {
+    const char *what;
+    int variant;
+    RingSetting setting;
+    const char *nominal;
+    const char *minimum;
+    const char *maximum;
+};
+
+// The texts that the calculator prints: "R = %.1f", "Rmin= %.2f", "Rmax= %.2f".
+static const EvaluationCase EVALUATION_CASES[] = {
+    {"4 rings at entry", RING_VARIANT_4, {0, 0, 0, 0, 0}, "0.1", "0.09", "0.11"},
+    {"5 rings at entry", RING_VARIANT_5, {0, 0, 0, 0, 0}, "1.0", "0.90", "1.10"},
+    {"5 rings at the top", RING_VARIANT_5, {8, 9, 9, 11, 0}, "998999982080.0",
+     "899099983872.00", "1098899980288.00"},
+    {"4 rings at the top", RING_VARIANT_4, {8, 9, 0, 11, 0}, "99000000512.0", "89100001280.00",
+     "108899999744.00"},
+    {"4700 Ohm 5 % in 4 rings", RING_VARIANT_4, {3, 7, 0, 4, 1}, "4700.0", "4465.00", "4935.00"},
+    {"4700 Ohm 5 % in 5 rings", RING_VARIANT_5, {3, 7, 0, 3, 1}, "4700.0", "4465.00", "4935.00"},
+    {"4700 Ohm 0.1 %", RING_VARIANT_4, {3, 7, 0, 4, 6}, "4700.0", "4695.30", "4704.70"},
+    {"third digit ignored in 4 rings", RING_VARIANT_4, {3, 7, 5, 4, 1}, "4700.0", "4465.00",
+     "4935.00"},
+    {"1 % brown before 2 % red", RING_VARIANT_4, {0, 0, 0, 4, 2}, "1000.0", "990.00", "1010.00"},
+    {"2 %", RING_VARIANT_4, {0, 0, 0, 4, 3}, "1000.0", "980.00", "1020.00"},
+};
+
+TEST(Evaluation, PrintsTheSinglePrecisionValues)
+{
+    for (const EvaluationCase &c : EVALUATION_CASES) {
+        SCOPED_TRACE(c.what);
+        const ResistorValue value = evaluate_rings(c.setting, c.variant);
+        EXPECT_EQ(printed("%.1f", value.nominal), c.nominal);
+        EXPECT_EQ(printed("%.2f", value.minimum), c.minimum);
+        EXPECT_EQ(printed("%.2f", value.maximum), c.maximum);
+    }
+}
+
+TEST(Evaluation, KeepsNominalInSinglePrecision)
+{
+    EXPECT_EQ(evaluate_rings({0, 0, 0, 0, 0}, RING_VARIANT_4).nominal, 0.099999994f);
+    EXPECT_EQ(evaluate_rings({0, 0, 0, 0, 0}, RING_VARIANT_5).nominal, 1.0f);
+    EXPECT_EQ(evaluate_rings({8, 9, 9, 11, 0}, RING_VARIANT_5).nominal, 998999982080.0f);
+}
+
+TEST(Evaluation, EverySettingStaysInsideItsLimits)
+{
+    for (int variant : {RING_VARIANT_4, RING_VARIANT_5})
+        for (int multiplier = 0; multiplier < MULTIPLIER_COUNT; multiplier++)
+            for (int tolerance = 0; tolerance < TOLERANCE_COUNT; tolerance++)
+                for (int first = 0; first < FIRST_DIGIT_COUNT; first++) {
+                    const RingSetting setting = {first, 9, 9, multiplier, tolerance};
+                    const ResistorValue value = evaluate_rings(setting, variant);
+                    ASSERT_GT(value.nominal, 0.0f);
+                    ASSERT_LT(value.minimum, value.nominal);
+                    ASSERT_GT(value.maximum, value.nominal);
+                }
+}
+
+TEST(WrapIndex, StepsPastEitherEndToTheOther)
+{
+    const struct {
+        int value, max, wrapped;
+    } cases[] = {
+        {0, 8, 0}, {8, 8, 8}, {9, 8, 0}, {-1, 8, 8}, {12, 11, 0}, {-1, 11, 11}, {-1, 6, 6},
+        {7, 6, 0}, {4, 9, 4}, {10, 9, 0}, {-1, 3, 3}, {4, 3, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wrap_index(c.value, c.max), c.wrapped) << c.value << " with max " << c.max;
+}
+
+// Palette index 0 is never drawn, so a table shorter than its count shows up as a 0.
+TEST(Tables, HoldTheColourCodeColours)
+{
+    const int digits[DIGIT_COUNT] = {16, 114, 40, 42, 14, 2, 1, 5, 8, 15};
+    for (int i = 0; i < DIGIT_COUNT; i++) {
+        EXPECT_EQ(digit_colours[i], digits[i]) << "digit " << i;
+        EXPECT_EQ(digit_labels[i], std::to_string(i));
+    }
+    for (int i = 0; i < FIRST_DIGIT_COUNT; i++)
+        EXPECT_EQ(first_digit_colours[i], digits[i + 1]) << "first digit " << i + 1;
+
+    const int multipliers[MULTIPLIER_COUNT] = {7, 43, 16, 114, 40, 42, 14, 2, 1, 5, 8, 15};
+    const char *const multiplier_texts[MULTIPLIER_COUNT] = {
+        "x 0.01 Ohm", "x 0.1 Ohm",  "x 1 Ohm",  "x 10 Ohm",  "x 100 Ohm",  "x 1 kOhm",
+        "x 10 kOhm",  "x 100 kOhm", "x 1 MOhm", "x 10 MOhm", "x 100 MOhm", "x 1 GOhm"};
+    double factor = 0.01;
+    for (int i = 0; i < MULTIPLIER_COUNT; i++, factor *= 10) {
+        EXPECT_EQ(multiplier_colours[i], multipliers[i]) << "multiplier row " << i;
+        EXPECT_STREQ(multiplier_labels[i], multiplier_texts[i]);
+        EXPECT_EQ(multiplier_factors[i], static_cast<float>(factor)) << "multiplier row " << i;
+    }
+
+    const int tolerances[TOLERANCE_COUNT] = {7, 43, 114, 40, 2, 1, 5};
+    const float fractions[TOLERANCE_COUNT] = {0.1f, 0.05f, 0.01f, 0.02f, 0.005f, 0.0025f, 0.001f};
+    const char *const tolerance_texts[TOLERANCE_COUNT] = {"10%", "5%",    "1%",  "2%",
+                                                         "0.5%", "0.25%", "0.1%"};
+    for (int i = 0; i < TOLERANCE_COUNT; i++) {
+        EXPECT_EQ(tolerance_colours[i], tolerances[i]) << "tolerance row " << i;
+        EXPECT_EQ(tolerance_fractions[i], fractions[i]) << "tolerance row " << i;
+        EXPECT_STREQ(tolerance_labels[i], tolerance_texts[i]);
+    }
+}

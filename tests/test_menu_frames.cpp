@@ -1,0 +1,117 @@
+// test_menu_frames.cpp: single frames of the start menu.
+#include "frame_fixture.h"
+
+#include <unistd.h>
+
+namespace {
+
+const char *const LABELS[] = {"Tarvolin 4Ringe", "Tarvolin 5Ringe", "Hilfe", "Beenden"};
+const int ITEM_Y[] = {140, 190, 290, 340};
+const int SELECTED_COLOURS[] = {PAL_ORANGE, PAL_ORANGE, PAL_GREEN, PAL_RED};
+
+class MenuFrame : public ::testing::Test {
+  protected:
+    void SetUp() override { release_all_input(); }
+    void TearDown() override { release_all_input(); }
+
+    void stroke(int scancode)
+    {
+        key[scancode] = 1;
+        menu_frame(state);
+        key[scancode] = 0;
+        menu_frame(state);
+    }
+
+    MenuState state = {0};
+};
+
+TEST_F(MenuFrame, DrawsTheFourItemsWithTheSelectedOneHighlighted)
+{
+    for (int selected = 0; selected < 4; selected++) {
+        state.selection = selected;
+        menu_frame(state);
+        for (int i = 0; i < 4; i++) {
+            SCOPED_TRACE(testing::Message() << "selected " << selected << ", item " << i);
+            if (i == selected)
+                EXPECT_TRUE(centred_text_at(320, ITEM_Y[i], font_highlight, SELECTED_COLOURS[i],
+                                            LABELS[i]));
+            else
+                EXPECT_TRUE(centred_text_at(320, ITEM_Y[i], font_normal, PAL_MID_GREY, LABELS[i]));
+        }
+        EXPECT_EQ(getpixel(buffer, 0, 0), BACKGROUND_COLOUR);
+        EXPECT_EQ(getpixel(buffer, 320, 240), BACKGROUND_COLOUR);
+    }
+}
+
+TEST_F(MenuFrame, UpAndDownMoveOnReleaseAndWrapAround)
+{
+    const struct {
+        int scancode;
+        int selection;
+    } strokes[] = {{KEY_UP, 3}, {KEY_UP, 2}, {KEY_DOWN, 3}, {KEY_DOWN, 0}, {KEY_DOWN, 1},
+                   {KEY_ESC, 1}, {KEY_UP, 0}};
+    for (const auto &s : strokes) {
+        key[s.scancode] = 1;
+        const int before = state.selection;
+        for (int frame = 0; frame < 3; frame++) {
+            menu_frame(state);
+            ASSERT_EQ(state.selection, before) << "moved while held";
+        }
+        key[s.scancode] = 0;
+        menu_frame(state);
+        EXPECT_EQ(state.selection, s.selection);
+    }
+}
+
+TEST_F(MenuFrame, UpAndDownReleasedTogetherActInTwoFrames)
+{
+    key[KEY_UP] = key[KEY_DOWN] = 1;
+    menu_frame(state);
+    key[KEY_UP] = key[KEY_DOWN] = 0;
+    menu_frame(state);
+    EXPECT_EQ(state.selection, 3);
+    menu_frame(state);
+    EXPECT_EQ(state.selection, 0);
+}
+
+// With Escape held a started screen returns before its first frame, so the menu frame goes on.
+TEST_F(MenuFrame, EnterStartsTheSelectedScreenWithinTheFrame)
+{
+    key[KEY_ESC] = key[KEY_ENTER] = 1;
+    for (int selected = 0; selected < 3; selected++) {
+        state.selection = selected;
+        menu_frame(state);
+        EXPECT_TRUE(centred_text_at(320, ITEM_Y[3], font_normal, PAL_MID_GREY, LABELS[3]));
+        EXPECT_EQ(state.selection, selected);
+    }
+}
+
+TEST_F(MenuFrame, EnterOnBeendenEndsTheProcessWithStatusZero)
+{
+    state.selection = 3;
+    key[KEY_ENTER] = 1;
+    EXPECT_EXIT(menu_frame(state), testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace {
+
+// A calculator loads its own copy of the font file when it is entered; where there is none,
+// the program ends with status 1.
+TEST_F(MenuFrame, EnterOnACalculatorEntersItWithItsOwnFontFile)
+{
+    for (int selected : {0, 1}) {
+        state.selection = selected;
+        key[KEY_ENTER] = key[KEY_ESC] = 1;
+        EXPECT_EXIT(
+            {
+                if (chdir("/") == 0)
+                    menu_frame(state);
+            },
+            testing::ExitedWithCode(1), "")
+            << "item " << selected;
+    }
+}
+
+} // namespace
