@@ -1,9 +1,10 @@
 #!/bin/bash
 # with_xvfb.sh COMMAND...: runs COMMAND against an X server of its own, on a display number
-# that the server picks itself, and stops that server afterwards, whatever COMMAND did.
+# that the server picks itself, and stops that server afterwards, whatever COMMAND did. The
+# server does not reset when its last client leaves, so tests may connect one after another.
 set -u
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -f "$display_file"' EXIT
 for _ in $(seq 100); do

@@ -1,0 +1,33 @@
+#!/bin/bash
+# install-deps.sh: installs the Debian packages that building, running and testing Tarvolin
+# need, calling apt-get only when one of them is missing.
+set -eu
+
+packages=(
+    g++ cmake make pkg-config          # build
+    liballegro4-dev                    # the library, its dat tool and its runtime
+    libfreetype-dev fonts-dejavu-core  # rasterising the fonts of fonts.dat
+    x11-utils                          # xmessage for message boxes, xwininfo
+    libgtest-dev libbenchmark-dev      # unit tests and benchmarks
+    xvfb libx11-dev libxtst-dev        # an X server of the tests' own and real input
+    imagemagick                        # screenshots to PNG
+    valgrind                           # instruction counts in the benchmarks
+    dpkg-dev file                      # building and checking the Debian package
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [ "$status" = installed ] || missing+=("$package")
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "install-deps.sh: installing ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps.sh: run as root (or with sudo) to install these packages" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq "${missing[@]}"

@@ -1,0 +1,351 @@
+// x_harness.cpp: processes, windows, XTEST input, screenshots and message boxes for the tests
+// of the real program.
+#include "x_harness.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+#include <allegro.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+enum { HOLD_MS = 100, SETTLE_MS = 100 };
+
+std::string describe(const Rgb &c)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "(%d, %d, %d)", c.r, c.g, c.b);
+    return text;
+}
+
+static int eight_bits(int six_bits) { return (six_bits << 2) | (six_bits >> 4); }
+
+Rgb shown_colour(int palette_index)
+{
+    const RGB &c = default_palette[palette_index];
+    return {eight_bits(c.r), eight_bits(c.g), eight_bits(c.b)};
+}
+
+long now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+void sleep_ms(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+
+Program start_program(const std::string &exe, const std::string &dir,
+                      const std::vector<std::string> &env)
+{
+    char out_name[] = "/tmp/tarvolin-out-XXXXXX";
+    char err_name[] = "/tmp/tarvolin-err-XXXXXX";
+    const int out = mkstemp(out_name);
+    const int err = mkstemp(err_name);
+    Program program = {-1, out_name, err_name};
+    program.pid = fork();
+    if (program.pid == 0) {
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        const int null_in = open("/dev/null", O_RDONLY);
+        dup2(null_in, STDIN_FILENO);
+        for (const std::string &setting : env) {
+            const size_t eq = setting.find('=');
+            const std::string name = setting.substr(0, eq);
+            const std::string value = setting.substr(eq + 1);
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(out);
+    close(err);
+    return program;
+}
+
+int wait_for_exit(Program &program, int timeout_ms)
+{
+    const long end = now_ms() + timeout_ms;
+    while (program.pid > 0) {
+        int status;
+        if (waitpid(program.pid, &status, WNOHANG) == program.pid) {
+            program.pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        }
+        if (now_ms() > end) {
+            kill_program(program);
+            return -1;
+        }
+        sleep_ms(10);
+    }
+    return -1;
+}
+
+static std::vector<pid_t> descendants(pid_t parent);
+
+void kill_program(Program &program)
+{
+    if (program.pid <= 0)
+        return;
+    for (pid_t child : descendants(program.pid))
+        kill(child, SIGKILL);
+    kill(program.pid, SIGKILL);
+    waitpid(program.pid, nullptr, 0);
+    program.pid = -1;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Display *open_display() { return XOpenDisplay(nullptr); }
+
+void close_display(Display *display) { XCloseDisplay(display); }
+
+// The first mapped top-level window whose title is `title`, or, with no title, that is not a
+// message box.
+static Window find_window(Display *display, const char *title)
+{
+    Window root_return, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
+    for (unsigned i = 0; i < count && !found; i++) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        char *name = nullptr;
+        XFetchName(display, children[i], &name);
+        const bool is_box = name && std::strcmp(name, "xmessage") == 0;
+        if (title ? name && std::strcmp(name, title) == 0 : !is_box)
+            found = children[i];
+        if (name)
+            XFree(name);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+static ProgramWindow with_size(Display *display, Window window)
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    return {display, window, attributes.width, attributes.height};
+}
+
+ProgramWindow find_program_window(Display *display, int timeout_ms)
+{
+    const long end = now_ms() + timeout_ms;
+    Window window = 0;
+    while (!window && now_ms() <= end) {
+        window = find_window(display, nullptr);
+        if (!window)
+            sleep_ms(20);
+    }
+    if (!window)
+        return {display, 0, 0, 0};
+    const ProgramWindow screen = with_size(display, window);
+    move_pointer(screen, screen.width - 40, screen.height - 20);
+    return screen;
+}
+
+Shot take_shot(const ProgramWindow &screen)
+{
+    Shot shot;
+    XImage *image = XGetImage(screen.display, screen.window, 0, 0, screen.width, screen.height,
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return shot;
+    shot.width = screen.width;
+    shot.height = screen.height;
+    shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
+    for (int y = 0; y < shot.height; y++) {
+        for (int x = 0; x < shot.width; x++) {
+            const unsigned long p = XGetPixel(image, x, y);
+            shot.pixels[y * shot.width + x] = {static_cast<int>((p >> 16) & 255),
+                                               static_cast<int>((p >> 8) & 255),
+                                               static_cast<int>(p & 255)};
+        }
+    }
+    XDestroyImage(image);
+    return shot;
+}
+
+void save_shot(const Shot &shot, const std::string &png_path)
+{
+    const std::string ppm_path = png_path + ".ppm";
+    std::FILE *file = std::fopen(ppm_path.c_str(), "wb");
+    if (!file)
+        return;
+    std::fprintf(file, "P6\n%d %d\n255\n", shot.width, shot.height);
+    for (const Rgb &c : shot.pixels) {
+        const unsigned char bytes[3] = {static_cast<unsigned char>(c.r),
+                                        static_cast<unsigned char>(c.g),
+                                        static_cast<unsigned char>(c.b)};
+        std::fwrite(bytes, 1, 3, file);
+    }
+    std::fclose(file);
+    const std::string command = "convert '" + ppm_path + "' '" + png_path + "'";
+    if (std::system(command.c_str()) == 0)
+        std::remove(ppm_path.c_str());
+}
+
+void move_pointer(const ProgramWindow &screen, int x, int y)
+{
+    int root_x, root_y;
+    Window child;
+    XTranslateCoordinates(screen.display, screen.window, DefaultRootWindow(screen.display), x, y,
+                          &root_x, &root_y, &child);
+    XTestFakeMotionEvent(screen.display, -1, root_x, root_y, CurrentTime);
+    XSync(screen.display, False);
+}
+
+static void send_key(const ProgramWindow &screen, unsigned long keysym, bool down)
+{
+    const KeyCode code = XKeysymToKeycode(screen.display, keysym);
+    XTestFakeKeyEvent(screen.display, code, down ? True : False, CurrentTime);
+    XSync(screen.display, False);
+}
+
+void key_down(const ProgramWindow &screen, unsigned long keysym) { send_key(screen, keysym, true); }
+void key_up(const ProgramWindow &screen, unsigned long keysym) { send_key(screen, keysym, false); }
+
+void stroke(const ProgramWindow &screen, unsigned long keysym)
+{
+    key_down(screen, keysym);
+    sleep_ms(HOLD_MS);
+    key_up(screen, keysym);
+    sleep_ms(SETTLE_MS);
+}
+
+void click(const ProgramWindow &screen, int button)
+{
+    XTestFakeButtonEvent(screen.display, button, True, CurrentTime);
+    XSync(screen.display, False);
+    sleep_ms(HOLD_MS);
+    XTestFakeButtonEvent(screen.display, button, False, CurrentTime);
+    XSync(screen.display, False);
+    sleep_ms(SETTLE_MS);
+}
+
+static pid_t parent_of(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close_paren = text.rfind(')');
+    if (close_paren == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close_paren + 2));
+    std::string state;
+    pid_t ppid = 0;
+    fields >> state >> ppid;
+    return ppid;
+}
+
+static std::vector<pid_t> descendants(pid_t parent)
+{
+    std::vector<pid_t> all;
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return all;
+    std::vector<std::pair<pid_t, pid_t>> links;
+    while (dirent *entry = readdir(proc)) {
+        const pid_t pid = std::atoi(entry->d_name);
+        if (pid > 0)
+            links.push_back({pid, parent_of(pid)});
+    }
+    closedir(proc);
+    std::vector<pid_t> frontier = {parent};
+    while (!frontier.empty()) {
+        const pid_t p = frontier.back();
+        frontier.pop_back();
+        for (const auto &link : links) {
+            if (link.second == p) {
+                all.push_back(link.first);
+                frontier.push_back(link.first);
+            }
+        }
+    }
+    return all;
+}
+
+std::vector<MessageBox> message_boxes(pid_t parent)
+{
+    std::vector<MessageBox> boxes;
+    for (pid_t pid : descendants(parent)) {
+        const std::string cmdline = read_file("/proc/" + std::to_string(pid) + "/cmdline");
+        std::vector<std::string> args;
+        for (size_t start = 0; start < cmdline.size();) {
+            const size_t end = cmdline.find('\0', start);
+            args.push_back(cmdline.substr(start, end - start));
+            start = end == std::string::npos ? cmdline.size() : end + 1;
+        }
+        if (!args.empty() && args[0].size() >= 8 &&
+            args[0].compare(args[0].size() - 8, 8, "xmessage") == 0)
+            boxes.push_back({pid, args});
+    }
+    return boxes;
+}
+
+MessageBox wait_for_message_box(pid_t parent, int timeout_ms)
+{
+    const long end = now_ms() + timeout_ms;
+    do {
+        const std::vector<MessageBox> boxes = message_boxes(parent);
+        if (!boxes.empty())
+            return boxes.front();
+        sleep_ms(20);
+    } while (now_ms() <= end);
+    return {0, {}};
+}
+
+bool dismiss_message_box(const ProgramWindow &screen, pid_t parent, const MessageBox &shown,
+                         int timeout_ms)
+{
+    const long end = now_ms() + timeout_ms;
+    Window window = 0;
+    while (!window && now_ms() <= end) {
+        window = find_window(screen.display, "xmessage");
+        if (!window)
+            sleep_ms(20);
+    }
+    if (!window)
+        return false;
+    const ProgramWindow box = with_size(screen.display, window);
+    move_pointer(box, box.width / 2, box.height / 2);
+    sleep_ms(50);
+    stroke(box, XK_Return);
+    move_pointer(screen, screen.width - 40, screen.height - 20);
+    for (;;) {
+        bool open = false;
+        for (const MessageBox &other : message_boxes(parent))
+            open = open || other.pid == shown.pid;
+        if (!open)
+            return true;
+        if (now_ms() > end)
+            return false;
+        sleep_ms(20);
+    }
+}

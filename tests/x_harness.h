@@ -1,0 +1,102 @@
+// x_harness.h: drives the real program in an X server: starts it, finds its window, sends real
+// key and mouse events through XTEST, reads the window's pixels and waits, always with a bound.
+#ifndef TARVOLIN_X_HARNESS_H
+#define TARVOLIN_X_HARNESS_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
+    bool operator!=(const Rgb &o) const { return !(*this == o); }
+};
+std::string describe(const Rgb &c);
+
+// How a 24-bit X server shows a palette index of the default palette.
+Rgb shown_colour(int palette_index);
+
+struct Program {
+    pid_t pid;
+    std::string out_file; // the program's stdout
+    std::string err_file; // the program's stderr
+};
+
+// Starts `exe` in `dir` with `env` laid over the harness's own environment ("NAME=" unsets).
+Program start_program(const std::string &exe, const std::string &dir,
+                      const std::vector<std::string> &env = {});
+// The exit status, or -1 when the program has not ended within `timeout_ms` (it is then
+// killed); -2 when it ended by a signal.
+int wait_for_exit(Program &program, int timeout_ms);
+void kill_program(Program &program);
+std::string read_file(const std::string &path);
+
+struct _XDisplay;
+
+struct ProgramWindow {
+    _XDisplay *display;
+    unsigned long window; // the X window, 0 when none was found
+    int width, height;
+};
+
+_XDisplay *open_display();
+void close_display(_XDisplay *display);
+// Finds the mapped 640 x 480 window within `timeout_ms`, moves the pointer into it (the
+// keyboard focus follows the pointer without a window manager); window 0 when there is none.
+ProgramWindow find_program_window(_XDisplay *display, int timeout_ms);
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    Rgb at(int x, int y) const { return pixels[y * width + x]; }
+};
+Shot take_shot(const ProgramWindow &screen);
+void save_shot(const Shot &shot, const std::string &png_path);
+
+// Polls screenshots until `test` holds for one, or `timeout_ms` passes; answers the last shot.
+template <typename Test> bool wait_for_shot(const ProgramWindow &screen, int timeout_ms, Test test,
+                                            Shot *last = nullptr);
+
+// A key stroke as a user makes it: down for about 100 ms, then up, then 100 ms to settle.
+void stroke(const ProgramWindow &screen, unsigned long keysym);
+void key_down(const ProgramWindow &screen, unsigned long keysym);
+void key_up(const ProgramWindow &screen, unsigned long keysym);
+void click(const ProgramWindow &screen, int button);
+void move_pointer(const ProgramWindow &screen, int x, int y);
+void sleep_ms(int ms);
+long now_ms();
+
+// The message boxes that the program has open: the process ids and texts of its xmessage
+// children, as read from /proc.
+struct MessageBox {
+    pid_t pid;
+    std::vector<std::string> args;
+};
+std::vector<MessageBox> message_boxes(pid_t parent);
+// Waits for one box, answers it; pid 0 when none came within `timeout_ms`.
+MessageBox wait_for_message_box(pid_t parent, int timeout_ms);
+// Presses the box's default button with Return, the pointer on the box, and waits until the
+// box has ended; the pointer then goes back into the program's window.
+bool dismiss_message_box(const ProgramWindow &screen, pid_t parent, const MessageBox &box,
+                         int timeout_ms);
+
+template <typename Test>
+bool wait_for_shot(const ProgramWindow &screen, int timeout_ms, Test test, Shot *last)
+{
+    const long end = now_ms() + timeout_ms;
+    for (;;) {
+        Shot shot = take_shot(screen);
+        const bool ok = test(shot);
+        if (last)
+            *last = std::move(shot);
+        if (ok)
+            return true;
+        if (now_ms() > end)
+            return false;
+        sleep_ms(20);
+    }
+}
+
+#endif
