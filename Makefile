@@ -2,7 +2,7 @@
 BUILD := build
 JOBS := $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test screenshots clean
 
 all: build
 
@@ -24,3 +24,8 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# The README's pictures, taken from the real program in an X server of its own.
+screenshots: build
+	cd $(BUILD) && TARVOLIN_SHOTS_DIR=$(CURDIR)/docs ../tests/with_xvfb.sh tests/test_program \
+	    --gtest_also_run_disabled_tests --gtest_filter='*Screenshots'

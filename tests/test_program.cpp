@@ -309,6 +309,43 @@ TEST_F(RealProgram, BeendenEndsTheProcessWithStatusZero)
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0);
 }
 
+// Not part of the suite: `make screenshots` runs it to make the README's pictures.
+TEST_F(RealProgram, DISABLED_Screenshots)
+{
+    const char *dir = std::getenv("TARVOLIN_SHOTS_DIR");
+    ASSERT_NE(dir, nullptr) << "TARVOLIN_SHOTS_DIR names the folder for the pictures";
+    const std::string folder = dir;
+    save_shot(take_shot(screen), folder + "/menu.png");
+
+    // 4700 Ohm, 5 %: yellow, violet, then red and gold (4 rings) or black, brown and gold.
+    const struct {
+        int item;
+        std::vector<int> strokes; // per ring, how often its up key is pressed
+        const int *centres;
+        std::initializer_list<int> colours;
+        const char *name;
+    } calculators[] = {
+        {0, {3, 7, 4, 1}, RING_CENTRES_4, {14, 5, 40, 43}, "/calculator-4.png"},
+        {1, {3, 7, 0, 3, 1}, RING_CENTRES_5, {14, 5, 16, 114, 43}, "/calculator-5.png"},
+    };
+    const unsigned long up_keys[] = {XK_1, XK_2, XK_3, XK_4, XK_5};
+    for (const auto &c : calculators) {
+        expect_menu(c.item);
+        stroke(screen, XK_Return);
+        for (size_t ring = 0; ring < c.strokes.size(); ring++)
+            for (int i = 0; i < c.strokes[ring]; i++)
+                stroke(screen, up_keys[ring]);
+        expect_rings(c.centres, shown(c.colours), "setting 4700 Ohm");
+        save_shot(last, folder + c.name);
+        stroke(screen, XK_Escape);
+        stroke(screen, XK_Down);
+    }
+    expect_menu(2);
+    stroke(screen, XK_Return);
+    sleep_ms(300);
+    save_shot(take_shot(screen), folder + "/help.png");
+}
+
 TEST(ProgramWithoutDisplay, EndsWithStatusOneAndItsMessageOnStderr)
 {
     for (const char *display : {"DISPLAY=", "DISPLAY=:4711"}) {
