@@ -70,13 +70,15 @@ TEST_F(HelpFrame, WithoutAPictureShowsTheClearedScreenAndItsHint)
 
 TEST_F(HelpFrame, ShowsTheBuiltHelpPicture)
 {
-    BITMAP *picture = load_help_picture();
-    ASSERT_NE(picture, nullptr);
-    help_frame({picture});
-    for (int y = 0; y < picture->h; y += 37)
-        for (int x = 0; x < picture->w; x += 29)
-            ASSERT_EQ(getpixel(buffer, 45 + x, 15 + y), getpixel(picture, x, y)) << x << "," << y;
-    destroy_bitmap(picture);
+    HelpScreenState state = help_screen_enter();
+    ASSERT_NE(state.picture, nullptr);
+    help_frame(state);
+    for (int y = 0; y < state.picture->h; y += 37)
+        for (int x = 0; x < state.picture->w; x += 29)
+            ASSERT_EQ(getpixel(buffer, 45 + x, 15 + y), getpixel(state.picture, x, y))
+                << x << "," << y;
+    help_screen_leave(state);
+    EXPECT_EQ(state.picture, nullptr);
 }
 
 TEST_F(HelpFrame, EscapeHeldOnEntryReturnsBeforeAnyFrame)

@@ -1,6 +1,8 @@
 // test_ring_frames.cpp: single frames of the ring calculator in both variants.
 #include "frame_fixture.h"
 
+#include <deque>
+
 namespace {
 
 struct Ring {
@@ -17,9 +19,18 @@ class RingFrame : public ::testing::Test {
         release_all_input();
         take_messages();
     }
-    void TearDown() override { release_all_input(); }
+    void TearDown() override
+    {
+        release_all_input();
+        for (RingScreenState &state : entered)
+            ring_screen_leave(state);
+    }
 
-    static RingScreenState start(int variant) { return ring_screen_start(variant, font_normal); }
+    RingScreenState &start(int variant)
+    {
+        entered.push_back(ring_screen_enter(variant));
+        return entered.back();
+    }
 
     static void stroke(RingScreenState &state, int scancode)
     {
@@ -28,6 +39,8 @@ class RingFrame : public ::testing::Test {
         key[scancode] = 0;
         ring_frame(state);
     }
+
+    std::deque<RingScreenState> entered;
 
     static const Ring &ring(int variant, int i)
     {
@@ -66,7 +79,7 @@ TEST_F(RingFrame, EntryShowsTheResistorAndItsFirstSetting)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "variant " << c.variant);
-        RingScreenState state = start(c.variant);
+        RingScreenState &state = start(c.variant);
         ring_frame(state);
         for (size_t i = 0; i < c.colours.size(); i++)
             EXPECT_EQ(ring_colour(c.variant, i), c.colours[i]) << "ring " << i;
@@ -109,7 +122,7 @@ TEST_F(RingFrame, EachRingKeyStepsItsRingOnceOnRelease)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "variant " << c.variant << ", scancode " << c.scancode);
-        RingScreenState state = start(c.variant);
+        RingScreenState &state = start(c.variant);
         ring_frame(state);
         const int before = ring_colour(c.variant, c.ring);
         key[c.scancode] = 1;
@@ -127,7 +140,7 @@ TEST_F(RingFrame, EachRingKeyStepsItsRingOnceOnRelease)
 
 TEST_F(RingFrame, FirstRingWrapsFromDigitOneToNineAndBack)
 {
-    RingScreenState state = start(RING_VARIANT_4);
+    RingScreenState &state = start(RING_VARIANT_4);
     stroke(state, KEY_Q);
     EXPECT_EQ(ring_colour(4, 0), PAL_WHITE);
     EXPECT_TRUE(text_at(250, 10, font, PAL_BLACK, "Ziffern = 9 0"));
@@ -141,11 +154,11 @@ TEST_F(RingFrame, FirstRingWrapsFromDigitOneToNineAndBack)
 
 TEST_F(RingFrame, KeysThatFourRingsDoNotAskKeepTheirFlags)
 {
-    RingScreenState five = start(RING_VARIANT_5);
+    RingScreenState &five = start(RING_VARIANT_5);
     key[KEY_T] = 1;
     ring_frame(five);
 
-    RingScreenState four = start(RING_VARIANT_4);
+    RingScreenState &four = start(RING_VARIANT_4);
     key[KEY_T] = 0;
     stroke(four, KEY_5);
     ring_frame(four);
@@ -154,14 +167,14 @@ TEST_F(RingFrame, KeysThatFourRingsDoNotAskKeepTheirFlags)
         EXPECT_EQ(ring_colour(4, i), entry_colours[i]) << "ring " << i;
 
     // The release of T, unseen by the 4-ring screen, acts in the next 5-ring frame.
-    RingScreenState next = start(RING_VARIANT_5);
+    RingScreenState &next = start(RING_VARIANT_5);
     ring_frame(next);
     EXPECT_EQ(ring_colour(5, 4), PAL_VIOLET);
 }
 
 TEST_F(RingFrame, TwoKeysReleasedTogetherActInTwoFrames)
 {
-    RingScreenState state = start(RING_VARIANT_5);
+    RingScreenState &state = start(RING_VARIANT_5);
     key[KEY_1] = key[KEY_2] = 1;
     ring_frame(state);
     key[KEY_1] = key[KEY_2] = 0;
@@ -192,7 +205,7 @@ TEST_F(RingFrame, ShowsTheValuesOfASetting)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.nominal);
-        RingScreenState state = start(c.variant);
+        RingScreenState &state = start(c.variant);
         state.setting = c.setting;
         ring_frame(state);
         for (size_t i = 0; i < c.colours.size(); i++)
@@ -213,7 +226,7 @@ TEST_F(RingFrame, LeftButtonAndF1EachShowTheHelpMessage)
                                  "Aendern der Ringe mit den Tasten 1,2,3,4,5 bzw. Q,W,E,R,T"};
     for (int variant : {RING_VARIANT_4, RING_VARIANT_5}) {
         const std::string text = texts[variant - RING_VARIANT_4];
-        RingScreenState state = start(variant);
+        RingScreenState &state = start(variant);
         ring_frame(state);
         EXPECT_TRUE(take_messages().empty());
 
@@ -254,13 +267,13 @@ TEST_F(RingFrame, EscapeHeldOnEntryReturnsBeforeAnyFrame)
 // first frame.
 TEST_F(RingFrame, KeyReleasedAfterLeavingActsOnTheNextEntry)
 {
-    RingScreenState state = start(RING_VARIANT_4);
+    RingScreenState &state = start(RING_VARIANT_4);
     key[KEY_2] = 1;
     ring_frame(state);
     key[KEY_2] = 0;
     MenuState menu = {0};
     menu_frame(menu);
-    RingScreenState next = start(RING_VARIANT_4);
+    RingScreenState &next = start(RING_VARIANT_4);
     ring_frame(next);
     EXPECT_EQ(ring_colour(4, 1), PAL_BROWN);
 }

@@ -13,13 +13,24 @@ void help_frame(const HelpScreenState &state)
 }
 
 // A missing or unusable picture leaves the cleared screen with its hint.
+HelpScreenState help_screen_enter()
+{
+    return {load_help_picture()};
+}
+
+void help_screen_leave(HelpScreenState &state)
+{
+    if (state.picture)
+        destroy_bitmap(state.picture);
+    state.picture = nullptr;
+}
+
 void help_screen()
 {
-    HelpScreenState state = {load_help_picture()};
+    HelpScreenState state = help_screen_enter();
     while (!key[KEY_ESC]) {
         help_frame(state);
         show_buffer();
     }
-    if (state.picture)
-        destroy_bitmap(state.picture);
+    help_screen_leave(state);
 }

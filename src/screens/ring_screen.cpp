@@ -76,15 +76,23 @@ const char *ring_help_text(int variant)
     return layout_of(variant).help_text;
 }
 
-RingScreenState ring_screen_start(int variant, FONT *value_font)
+RingScreenState ring_screen_enter(int variant)
 {
     RingScreenState state;
     state.layout = &layout_of(variant);
     state.setting = RingSetting{0, 0, 0, 0, 0};
-    state.value_font = value_font;
+    state.fonts = load_font_file();
+    state.value_font = static_cast<FONT *>(state.fonts[0].dat);
     state.body_top = SCREEN_H / 2 - BODY_HALF_HEIGHT;
     state.body_bottom = SCREEN_H / 2 + BODY_HALF_HEIGHT;
     return state;
+}
+
+void ring_screen_leave(RingScreenState &state)
+{
+    unload_datafile(state.fonts);
+    state.fonts = nullptr;
+    state.value_font = nullptr;
 }
 
 // key_edge moves a key's flag only when it is asked, so the chain stops at the first release
@@ -178,12 +186,11 @@ void ring_frame(RingScreenState &state)
 
 void ring_screen(int variant)
 {
-    DATAFILE *fonts = load_font_file();
-    RingScreenState state = ring_screen_start(variant, static_cast<FONT *>(fonts[0].dat));
+    RingScreenState state = ring_screen_enter(variant);
     while (!key[KEY_ESC]) {
         ring_frame(state);
         vsync();
         show_buffer();
     }
-    unload_datafile(fonts);
+    ring_screen_leave(state);
 }

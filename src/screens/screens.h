@@ -12,8 +12,8 @@ struct MenuState {
     int selection;
 };
 
-// Each screen is its state, one frame of work on it (everything up to presenting),
-// and a loop that runs frames and presents them.
+// Each screen is its state, what entering and leaving it loads and frees, one frame of work on
+// that state (everything up to presenting), and a loop that runs frames and presents them.
 [[noreturn]] void main_menu();
 void menu_frame(MenuState &state);
 
@@ -22,13 +22,15 @@ struct RingLayout;
 struct RingScreenState {
     const RingLayout *layout;
     RingSetting setting;
+    DATAFILE *fonts; // the screen's own copy of the font file
     FONT *value_font;
     int body_top;
     int body_bottom;
 };
 
 void ring_screen(int variant);
-RingScreenState ring_screen_start(int variant, FONT *value_font);
+RingScreenState ring_screen_enter(int variant);
+void ring_screen_leave(RingScreenState &state);
 void ring_frame(RingScreenState &state);
 void draw_ring_frame(BITMAP *bmp, const RingScreenState &state, const ResistorValue &value);
 const char *ring_help_text(int variant);
@@ -38,6 +40,8 @@ struct HelpScreenState {
 };
 
 void help_screen();
+HelpScreenState help_screen_enter();
+void help_screen_leave(HelpScreenState &state);
 void help_frame(const HelpScreenState &state);
 
 #endif
