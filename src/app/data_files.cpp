@@ -18,7 +18,8 @@ static bool holds_fonts(const DATAFILE *data)
 
 DATAFILE *load_font_file()
 {
-    DATAFILE *data = load_datafile(FONT_FILE);
+    DATAFILE *data = datafile_is_sound(FONT_FILE, FONT_OBJECTS_NEEDED) ? load_datafile(FONT_FILE)
+                                                                      : nullptr;
     if (!data || !holds_fonts(data)) {
         if (data)
             unload_datafile(data);
@@ -29,5 +30,6 @@ DATAFILE *load_font_file()
 
 BITMAP *load_help_picture()
 {
-    return load_bitmap(HELP_PICTURE_FILE, nullptr);
+    return bitmap_file_is_sound(HELP_PICTURE_FILE) ? load_bitmap(HELP_PICTURE_FILE, nullptr)
+                                                   : nullptr;
 }
