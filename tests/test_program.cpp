@@ -101,7 +101,8 @@ class RealProgram : public ::testing::Test {
     {
         display = open_display();
         ASSERT_NE(display, nullptr) << "no X display for the test";
-        program = start_program(PROGRAM, DATA_DIR);
+        ASSERT_TRUE(wait_for_no_window(display, EXIT_MS)) << "a window of an earlier test stays";
+        program = start_program({PROGRAM}, DATA_DIR);
         screen = find_program_window(display, START_MS);
         ASSERT_NE(screen.window, 0u) << "no 640 x 480 window within " << START_MS << " ms; stderr: "
                                      << read_file(program.err_file);
@@ -346,20 +347,6 @@ TEST_F(RealProgram, DISABLED_Screenshots)
     save_shot(take_shot(screen), folder + "/help.png");
 }
 
-TEST(ProgramWithoutDisplay, EndsWithStatusOneAndItsMessageOnStderr)
-{
-    for (const char *display : {"DISPLAY=", "DISPLAY=:4711"}) {
-        SCOPED_TRACE(display);
-        Program program = start_program(PROGRAM, DATA_DIR, {display});
-        EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
-        EXPECT_EQ(read_file(program.err_file),
-                  "Tarvolin braucht eine grafische Oberflaeche (X-Display), es konnte keine "
-                  "geoeffnet werden\n");
-        std::remove(program.out_file.c_str());
-        std::remove(program.err_file.c_str());
-    }
-}
-
 // Allegro's NONE system driver has no graphics driver, so the mode is refused; the library
 // itself prints the message to stdout then.
 TEST(ProgramWithoutGraphicsMode, ReportsTheRefusedModeAndEndsWithStatusOne)
@@ -368,7 +355,7 @@ TEST(ProgramWithoutGraphicsMode, ReportsTheRefusedModeAndEndsWithStatusOne)
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string config = std::string(dir) + "/allegro.cfg";
     std::ofstream(config) << "[system]\nsystem = NONE\n";
-    Program program = start_program(PROGRAM, DATA_DIR, {std::string("ALLEGRO=") + dir});
+    Program program = start_program({PROGRAM}, DATA_DIR, {std::string("ALLEGRO=") + dir});
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
     EXPECT_NE(read_file(program.out_file).find("Grafikmodus konnte nicht gesetzt werden"),
               std::string::npos)

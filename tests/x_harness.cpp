@@ -45,7 +45,7 @@ long now_ms()
 
 void sleep_ms(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
 
-Program start_program(const std::string &exe, const std::string &dir,
+Program start_program(const std::vector<std::string> &command, const std::string &dir,
                       const std::vector<std::string> &env)
 {
     char out_name[] = "/tmp/tarvolin-out-XXXXXX";
@@ -70,7 +70,11 @@ Program start_program(const std::string &exe, const std::string &dir,
         }
         if (chdir(dir.c_str()) != 0)
             _exit(126);
-        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
+        std::vector<char *> argv;
+        for (const std::string &arg : command)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(out);
@@ -117,7 +121,15 @@ std::string read_file(const std::string &path)
     return text.str();
 }
 
-Display *open_display() { return XOpenDisplay(nullptr); }
+// A window that goes away while it is looked at (the program ended) makes a request fail; the
+// harness then sees an empty shot instead of Xlib ending the test process.
+static int ignore_error(Display *, XErrorEvent *) { return 0; }
+
+Display *open_display()
+{
+    XSetErrorHandler(ignore_error);
+    return XOpenDisplay(nullptr);
+}
 
 void close_display(Display *display) { XCloseDisplay(display); }
 
@@ -170,6 +182,17 @@ ProgramWindow find_program_window(Display *display, int timeout_ms)
     return screen;
 }
 
+bool wait_for_no_window(Display *display, int timeout_ms)
+{
+    const long end = now_ms() + timeout_ms;
+    while (find_window(display, nullptr)) {
+        if (now_ms() > end)
+            return false;
+        sleep_ms(20);
+    }
+    return true;
+}
+
 Shot take_shot(const ProgramWindow &screen)
 {
     Shot shot;
@@ -194,6 +217,8 @@ Shot take_shot(const ProgramWindow &screen)
 
 void save_shot(const Shot &shot, const std::string &png_path)
 {
+    if (shot.pixels.empty())
+        return;
     const std::string ppm_path = png_path + ".ppm";
     std::FILE *file = std::fopen(ppm_path.c_str(), "wb");
     if (!file)

@@ -24,8 +24,9 @@ struct Program {
     std::string err_file; // the program's stderr
 };
 
-// Starts `exe` in `dir` with `env` laid over the harness's own environment ("NAME=" unsets).
-Program start_program(const std::string &exe, const std::string &dir,
+// Starts `command` (the program and its arguments) in `dir` with `env` laid over the harness's
+// own environment ("NAME=" unsets).
+Program start_program(const std::vector<std::string> &command, const std::string &dir,
                       const std::vector<std::string> &env = {});
 // The exit status, or -1 when the program has not ended within `timeout_ms` (it is then
 // killed); -2 when it ended by a signal.
@@ -46,6 +47,9 @@ void close_display(_XDisplay *display);
 // Finds the mapped 640 x 480 window within `timeout_ms`, moves the pointer into it (the
 // keyboard focus follows the pointer without a window manager); window 0 when there is none.
 ProgramWindow find_program_window(_XDisplay *display, int timeout_ms);
+// Waits until no program window is left on the display, as after an earlier run: the server
+// takes a window away only some time after its client has ended.
+bool wait_for_no_window(_XDisplay *display, int timeout_ms);
 
 struct Shot {
     int width = 0, height = 0;

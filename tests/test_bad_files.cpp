@@ -1,0 +1,363 @@
+// test_bad_files.cpp: the built program started on damaged, missing and odd data files and
+// without a display. Each case ends with a clear message and status 1, or, for the help
+// picture, with the help screen's fallback; none ends by a signal or hangs.
+#include "x_harness.h"
+
+#include <X11/keysym.h>
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string PROGRAM = TARVOLIN_EXE;
+const std::string DATA_DIR = TARVOLIN_DATA_DIR;
+const std::string STAND_IN = TARVOLIN_STAND_IN;
+enum { START_MS = 10000, FRAME_MS = 3000, EXIT_MS = 10000 };
+
+const std::string FONT_MESSAGE = "Die Schriftdatei fonts.dat fehlt oder ist unbrauchbar";
+const std::string DISPLAY_MESSAGE =
+    "Tarvolin braucht eine grafische Oberflaeche (X-Display), es konnte keine geoeffnet werden";
+const Rgb BACKGROUND = shown_colour(11);
+const Rgb HINT = shown_colour(2);
+// "Zurueck ESC" in the 8 x 8 font at 300, 470.
+const int HINT_LEFT = 300, HINT_RIGHT = 300 + 11 * 8, HINT_TOP = 470, HINT_BOTTOM = 478;
+
+enum Outcome {
+    FONT_REFUSED,  // message box naming the font file, status 1
+    NO_DISPLAY,    // message on stderr, status 1
+    HELP_FALLBACK, // help shows the cleared screen with its hint; the program goes on
+    HELP_SHOWN,    // help shows the picture as `picture_colour` says
+};
+
+using Maker = std::function<void(const std::string &dir)>;
+
+std::vector<unsigned char> bytes_of(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const std::string &path, const std::vector<unsigned char> &bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+}
+
+Maker cut(const char *file, long length)
+{
+    return [=](const std::string &dir) {
+        std::vector<unsigned char> bytes = bytes_of(DATA_DIR + "/" + file);
+        bytes.resize(length >= 0 ? length : bytes.size() + length);
+        write_bytes(dir + "/" + file, bytes);
+    };
+}
+
+Maker random_bytes(const char *file)
+{
+    return [=](const std::string &dir) {
+        std::vector<unsigned char> bytes = bytes_of(DATA_DIR + "/" + file);
+        std::mt19937 random(4711);
+        for (unsigned char &b : bytes)
+            b = random() % 256;
+        write_bytes(dir + "/" + file, bytes);
+    };
+}
+
+Maker copy_of(const std::string &source, const char *file)
+{
+    return [=](const std::string &dir) { write_bytes(dir + "/" + file, bytes_of(source)); };
+}
+
+Maker removed(const char *file)
+{
+    return [=](const std::string &dir) { std::remove((dir + "/" + file).c_str()); };
+}
+
+// The built picture with `bytes` written over it at `at`.
+Maker patched_picture(size_t at, std::vector<unsigned char> bytes)
+{
+    return [=](const std::string &dir) {
+        std::vector<unsigned char> picture = bytes_of(DATA_DIR + "/hilf.bmp");
+        std::copy(bytes.begin(), bytes.end(), picture.begin() + at);
+        write_bytes(dir + "/hilf.bmp", picture);
+    };
+}
+
+std::vector<unsigned char> le32(uint32_t v)
+{
+    return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+}
+
+int pattern_index(int x, int y) { return 100 + (x * 7 + y * 13) % 150; }
+
+Maker large_picture()
+{
+    return [](const std::string &dir) {
+        BITMAP *picture = create_bitmap_ex(8, 5000, 5000);
+        for (int y = 0; y < picture->h; y++)
+            for (int x = 0; x < picture->w; x++)
+                putpixel(picture, x, y, pattern_index(x, y));
+        save_bmp((dir + "/hilf.bmp").c_str(), picture, default_palette);
+        destroy_bitmap(picture);
+    };
+}
+
+// Four bands, each an exact colour of the default palette.
+const int BANDS[] = {40, 2, 1, 14};
+int band_index(int x, int) { return BANDS[x / 50 % 4]; }
+
+Maker true_colour_picture()
+{
+    return [](const std::string &dir) {
+        BITMAP *picture = create_bitmap_ex(24, 200, 100);
+        for (int y = 0; y < picture->h; y++)
+            for (int x = 0; x < picture->w; x++) {
+                const Rgb c = shown_colour(band_index(x, y));
+                putpixel(picture, x, y, makecol24(c.r, c.g, c.b));
+            }
+        save_bmp((dir + "/hilf.bmp").c_str(), picture, nullptr);
+        destroy_bitmap(picture);
+    };
+}
+
+Maker directory_named(const char *file)
+{
+    return [=](const std::string &dir) {
+        const std::string path = dir + "/" + file;
+        std::remove(path.c_str());
+        mkdir(path.c_str(), 0755);
+    };
+}
+
+struct BadCase {
+    const char *what;
+    Maker make;
+    Outcome outcome;
+    std::vector<std::string> env = {};
+    std::function<int(int, int)> picture_index = nullptr; // HELP_SHOWN: index at picture x, y
+    int picture_w = 0, picture_h = 0;
+};
+
+// Keys reach the program only once it polls them: wait for its first menu frame.
+bool wait_for_menu(const ProgramWindow &screen)
+{
+    const Rgb highlight = shown_colour(42);
+    return wait_for_shot(screen, FRAME_MS, [&](const Shot &s) {
+        if (s.pixels.empty() || s.at(2, 2) != BACKGROUND)
+            return false;
+        for (int x = 0; x < s.width; x++)
+            if (s.at(x, 155) == highlight)
+                return true;
+        return false;
+    });
+}
+
+bool in_hint(int x, int y)
+{
+    return x >= HINT_LEFT && x < HINT_RIGHT && y >= HINT_TOP && y < HINT_BOTTOM;
+}
+
+// Every pixel outside the hint is `expected(x, y)`, and the hint is drawn.
+bool help_shows(const Shot &shot, const std::function<Rgb(int, int)> &expected)
+{
+    if (shot.pixels.empty())
+        return false;
+    int hint = 0;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++) {
+            if (in_hint(x, y)) {
+                hint += shot.at(x, y) == HINT;
+                continue;
+            }
+            if (shot.at(x, y) != expected(x, y))
+                return false;
+        }
+    return hint > 30;
+}
+
+class BadFiles : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        install_allegro(SYSTEM_NONE, &errno, atexit);
+        display = open_display();
+        ASSERT_NE(display, nullptr);
+    }
+    void TearDown() override { close_display(display); }
+
+    std::string fresh_dir()
+    {
+        char name[] = "/tmp/tarvolin-bad-XXXXXX";
+        const std::string dir = mkdtemp(name);
+        for (const char *file : {"fonts.dat", "hilf.bmp"})
+            write_bytes(dir + "/" + file, bytes_of(DATA_DIR + "/" + file));
+        return dir;
+    }
+
+    static void remove_dir(const std::string &dir)
+    {
+        const std::string command = "rm -rf '" + dir + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+    static std::vector<std::string> stand_in_env(const std::string &dir)
+    {
+        return {"PATH=" + STAND_IN + ":" + std::getenv("PATH"),
+                "XMESSAGE_LOG=" + dir + "/messages"};
+    }
+
+    void run(const BadCase &c, const std::vector<std::string> &command = {PROGRAM})
+    {
+        SCOPED_TRACE(c.what);
+        const std::string dir = fresh_dir();
+        c.make(dir);
+        std::vector<std::string> env = stand_in_env(dir);
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        ASSERT_TRUE(wait_for_no_window(display, EXIT_MS)) << "a window of an earlier run stays";
+        Program program = start_program(command, dir, env);
+        if (c.outcome == FONT_REFUSED || c.outcome == NO_DISPLAY) {
+            EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1)
+                << "stderr: " << read_file(program.err_file);
+            if (c.outcome == FONT_REFUSED)
+                EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
+            else
+                EXPECT_EQ(read_file(program.err_file), DISPLAY_MESSAGE + "\n");
+        } else {
+            walk_help(c, program);
+        }
+        kill_program(program);
+        std::remove(program.out_file.c_str());
+        std::remove(program.err_file.c_str());
+        remove_dir(dir);
+    }
+
+    void walk_help(const BadCase &c, Program &program)
+    {
+        const ProgramWindow screen = find_program_window(display, START_MS);
+        ASSERT_NE(screen.window, 0u) << "stderr: " << read_file(program.err_file);
+        ASSERT_TRUE(wait_for_menu(screen));
+        stroke(screen, XK_Up);
+        stroke(screen, XK_Up);
+        stroke(screen, XK_Return);
+        const auto expected = [&](int x, int y) {
+            const int px = x - 45, py = y - 15;
+            if (c.outcome == HELP_FALLBACK || px < 0 || py < 0 || px >= c.picture_w ||
+                py >= c.picture_h)
+                return BACKGROUND;
+            return shown_colour(c.picture_index(px, py));
+        };
+        Shot last;
+        const bool shown = wait_for_shot(
+            screen, FRAME_MS, [&](const Shot &s) { return help_shows(s, expected); }, &last);
+        EXPECT_TRUE(shown) << (c.outcome == HELP_FALLBACK ? "the cleared help screen"
+                                                          : "the picture");
+        if (!shown) {
+            mkdir((DATA_DIR + "/e2e-failures").c_str(), 0755);
+            save_shot(last, DATA_DIR + "/e2e-failures/bad-files-" + std::to_string(program.pid) +
+                                ".png");
+        }
+        stroke(screen, XK_Escape);
+        stroke(screen, XK_Down);
+        stroke(screen, XK_Return);
+        EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden after the help screen";
+    }
+
+    _XDisplay *display = nullptr;
+};
+
+TEST_F(BadFiles, FontFileAndDisplay)
+{
+    const BadCase cases[] = {
+        {"no DISPLAY", [](const std::string &) {}, NO_DISPLAY, {"DISPLAY="}},
+        {"DISPLAY naming no server", [](const std::string &) {}, NO_DISPLAY, {"DISPLAY=:4711"}},
+        {"fonts.dat missing", removed("fonts.dat"), FONT_REFUSED},
+        {"fonts.dat empty", cut("fonts.dat", 0), FONT_REFUSED},
+        {"fonts.dat cut after its signature", cut("fonts.dat", 4), FONT_REFUSED},
+        {"fonts.dat cut in the first header", cut("fonts.dat", 100), FONT_REFUSED},
+        {"fonts.dat cut in the first font", cut("fonts.dat", 2000), FONT_REFUSED},
+        {"fonts.dat cut in the second font", cut("fonts.dat", 9000), FONT_REFUSED},
+        {"fonts.dat cut in the info object", cut("fonts.dat", -20), FONT_REFUSED},
+        {"fonts.dat without its last byte", cut("fonts.dat", -1), FONT_REFUSED},
+        {"fonts.dat random bytes", random_bytes("fonts.dat"), FONT_REFUSED},
+        {"fonts.dat with one font", copy_of(DATA_DIR + "/fixtures/one_font.dat", "fonts.dat"),
+         FONT_REFUSED},
+        {"fonts.dat with a bitmap first",
+         copy_of(DATA_DIR + "/fixtures/bitmap_first.dat", "fonts.dat"), FONT_REFUSED},
+        {"fonts.dat a directory", directory_named("fonts.dat"), FONT_REFUSED},
+        {"fonts.dat a picture", copy_of(DATA_DIR + "/hilf.bmp", "fonts.dat"), FONT_REFUSED},
+    };
+    for (const BadCase &c : cases)
+        run(c);
+}
+
+// As root the file can be made unreadable only for another user: the program runs as nobody.
+TEST_F(BadFiles, FontFileUnreadable)
+{
+    const std::vector<std::string> as_nobody = {"/usr/bin/setpriv", "--reuid=65534",
+                                                "--regid=65534", "--clear-groups"};
+    std::vector<std::string> probe = as_nobody;
+    probe.insert(probe.end(), {"/bin/sh", "-c", "test -x '" + PROGRAM + "'"});
+    Program check = start_program(probe, "/");
+    if (geteuid() != 0 || wait_for_exit(check, EXIT_MS) != 0)
+        GTEST_SKIP() << "cannot run the program as another user here";
+    std::vector<std::string> command = as_nobody;
+    command.push_back(PROGRAM);
+    const BadCase c = {"fonts.dat unreadable", [](const std::string &dir) {
+                           chmod(dir.c_str(), 0777);
+                           chmod((dir + "/fonts.dat").c_str(), 0);
+                       },
+                       FONT_REFUSED};
+    run(c, command);
+}
+
+TEST_F(BadFiles, FontFileGoneWhenACalculatorIsEntered)
+{
+    const std::string dir = fresh_dir();
+    ASSERT_TRUE(wait_for_no_window(display, EXIT_MS));
+    Program program = start_program({PROGRAM}, dir, stand_in_env(dir));
+    const ProgramWindow screen = find_program_window(display, START_MS);
+    ASSERT_NE(screen.window, 0u);
+    ASSERT_TRUE(wait_for_menu(screen));
+    std::remove((dir + "/fonts.dat").c_str());
+    stroke(screen, XK_Return);
+    EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
+    EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
+    kill_program(program);
+    remove_dir(dir);
+}
+
+TEST_F(BadFiles, HelpPicture)
+{
+    const BadCase cases[] = {
+        {"hilf.bmp missing", removed("hilf.bmp"), HELP_FALLBACK},
+        {"hilf.bmp empty", cut("hilf.bmp", 0), HELP_FALLBACK},
+        {"hilf.bmp cut in its header", cut("hilf.bmp", 30), HELP_FALLBACK},
+        {"hilf.bmp cut in its palette", cut("hilf.bmp", 500), HELP_FALLBACK},
+        {"hilf.bmp cut in its pixels", cut("hilf.bmp", 100000), HELP_FALLBACK},
+        {"hilf.bmp random bytes", random_bytes("hilf.bmp"), HELP_FALLBACK},
+        {"hilf.bmp a PNG picture", copy_of(TARVOLIN_SOURCE_DIR "/docs/menu.png", "hilf.bmp"),
+         HELP_FALLBACK},
+        {"hilf.bmp a directory", directory_named("hilf.bmp"), HELP_FALLBACK},
+        {"hilf.bmp with huge dimensions", patched_picture(18, le32(0x7fff0000)), HELP_FALLBACK},
+        {"hilf.bmp with an RLE flag on plain data", patched_picture(30, le32(1)), HELP_FALLBACK},
+        {"hilf.bmp with its data offset past the end", patched_picture(10, le32(0x7ffffff0)),
+         HELP_FALLBACK},
+        {"hilf.bmp of 5000 x 5000 pixels", large_picture(), HELP_SHOWN, {}, pattern_index, 5000,
+         5000},
+        {"hilf.bmp in 24 bits", true_colour_picture(), HELP_SHOWN, {}, band_index, 200, 100},
+    };
+    for (const BadCase &c : cases)
+        run(c);
+}
+
+} // namespace
