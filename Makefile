@@ -1,8 +1,10 @@
 # Tarvolin: every command sets the machine up first, then configures and builds in build/.
 BUILD := build
+# The same program and tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+SANITIZE_BUILD := build-sanitize
 JOBS := $(shell nproc)
 
-.PHONY: all deps configure build run test screenshots clean
+.PHONY: all deps configure build sanitize-build run test screenshots clean
 
 all: build
 
@@ -19,11 +21,16 @@ build: configure
 run: build
 	cd $(BUILD) && ./tarvolin
 
-test: build
+sanitize-build: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLIN_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+test: build sanitize-build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)
 
 # The README's pictures, taken from the real program in an X server of its own.
 screenshots: build

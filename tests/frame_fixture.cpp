@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
@@ -89,10 +90,29 @@ class FrameEnvironment : public ::testing::Environment {
     DATAFILE *fonts = nullptr;
 };
 
+// "Beenden" ends the process with status 0 from inside a frame; a run that ends so before all
+// tests are done must not pass for a good one.
+static bool all_tests_ran = false;
+
+static void refuse_early_exit()
+{
+    if (!all_tests_ran) {
+        std::fprintf(stderr, "the process ended in the middle of a test\n");
+        _exit(1);
+    }
+}
+
 int main(int argc, char **argv)
 {
+    bool death_test_child = false;
+    for (int i = 1; i < argc; i++)
+        death_test_child = death_test_child || std::strstr(argv[i], "internal_run_death_test");
+    if (!death_test_child)
+        std::atexit(refuse_early_exit);
     testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::AddGlobalTestEnvironment(new FrameEnvironment);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    all_tests_ran = true;
+    return status;
 }

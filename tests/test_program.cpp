@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
@@ -308,6 +309,29 @@ TEST_F(RealProgram, BeendenEndsTheProcessWithStatusZero)
     expect_menu(3);
     stroke(screen, XK_Return);
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0);
+}
+
+// Entering and leaving every screen, 200 times over, with strokes as short as the calculator's
+// pace allows; the highlight is checked after each cycle.
+TEST_F(RealProgram, TwoHundredCyclesThroughEveryScreenKeepTheSize)
+{
+    const unsigned long cycle[] = {XK_Return, XK_Escape, XK_Down, XK_Return, XK_Escape,
+                                   XK_Down,   XK_Return, XK_Escape, XK_Up,   XK_Up};
+    long after_first = 0;
+    for (int n = 1; n <= 200; n++) {
+        for (unsigned long keysym : cycle)
+            stroke(screen, keysym, 40, 30);
+        const bool back = wait_for_shot(
+            screen, FRAME_MS, [](const Shot &s) { return highlighted_item(s) == 0; }, &last);
+        ASSERT_TRUE(back) << "cycle " << n << " did not end in the menu on its first item";
+        if (n == 1)
+            after_first = resident_kib(program.pid);
+    }
+    const long after_last = resident_kib(program.pid);
+    std::printf("resident size after the first cycle %ld KiB, after the last %ld KiB\n",
+                after_first, after_last);
+    EXPECT_GT(after_first, 0);
+    EXPECT_LE(after_last - after_first, 1024);
 }
 
 // Not part of the suite: `make screenshots` runs it to make the README's pictures.

@@ -256,12 +256,22 @@ static void send_key(const ProgramWindow &screen, unsigned long keysym, bool dow
 void key_down(const ProgramWindow &screen, unsigned long keysym) { send_key(screen, keysym, true); }
 void key_up(const ProgramWindow &screen, unsigned long keysym) { send_key(screen, keysym, false); }
 
-void stroke(const ProgramWindow &screen, unsigned long keysym)
+void stroke(const ProgramWindow &screen, unsigned long keysym, int hold_ms, int settle_ms)
 {
     key_down(screen, keysym);
-    sleep_ms(HOLD_MS);
+    sleep_ms(hold_ms);
     key_up(screen, keysym);
-    sleep_ms(SETTLE_MS);
+    sleep_ms(settle_ms);
+}
+
+long resident_kib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, 6, "VmRSS:") == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return 0;
 }
 
 void click(const ProgramWindow &screen, int button)

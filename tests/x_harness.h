@@ -64,12 +64,15 @@ template <typename Test> bool wait_for_shot(const ProgramWindow &screen, int tim
                                             Shot *last = nullptr);
 
 // A key stroke as a user makes it: down for about 100 ms, then up, then 100 ms to settle.
-void stroke(const ProgramWindow &screen, unsigned long keysym);
+void stroke(const ProgramWindow &screen, unsigned long keysym, int hold_ms = 100,
+            int settle_ms = 100);
 void key_down(const ProgramWindow &screen, unsigned long keysym);
 void key_up(const ProgramWindow &screen, unsigned long keysym);
 void click(const ProgramWindow &screen, int button);
 void move_pointer(const ProgramWindow &screen, int x, int y);
 void sleep_ms(int ms);
+// The resident size of a running process, from /proc; 0 when it cannot be read.
+long resident_kib(pid_t pid);
 long now_ms();
 
 // The message boxes that the program has open: the process ids and texts of its xmessage
