@@ -325,9 +325,9 @@ TEST_F(RealProgram, TwoHundredCyclesThroughEveryScreenKeepTheSize)
             screen, FRAME_MS, [](const Shot &s) { return highlighted_item(s) == 0; }, &last);
         ASSERT_TRUE(back) << "cycle " << n << " did not end in the menu on its first item";
         if (n == 1)
-            after_first = resident_kib(program.pid);
+            after_first = status_kib(program.pid, "VmRSS");
     }
-    const long after_last = resident_kib(program.pid);
+    const long after_last = status_kib(program.pid, "VmRSS");
     std::printf("resident size after the first cycle %ld KiB, after the last %ld KiB\n",
                 after_first, after_last);
     EXPECT_GT(after_first, 0);
@@ -369,6 +369,27 @@ TEST_F(RealProgram, DISABLED_Screenshots)
     stroke(screen, XK_Return);
     sleep_ms(300);
     save_shot(take_shot(screen), folder + "/help.png");
+}
+
+// Run by the install test with the installed launcher, from a folder without the data files.
+TEST(InstalledLauncher, StartsIntoTheMenuFromAnotherFolder)
+{
+    const char *launcher = std::getenv("TARVOLIN_INSTALLED");
+    if (!launcher)
+        GTEST_SKIP() << "TARVOLIN_INSTALLED names the installed launcher";
+    _XDisplay *display = open_display();
+    ASSERT_NE(display, nullptr);
+    Program program = start_program({launcher}, "/");
+    const ProgramWindow screen = find_program_window(display, START_MS);
+    ASSERT_NE(screen.window, 0u) << "stderr: " << read_file(program.err_file);
+    Shot last;
+    EXPECT_TRUE(wait_for_shot(
+        screen, FRAME_MS, [](const Shot &s) { return highlighted_item(s) == 0; }, &last));
+    stroke(screen, XK_Up);
+    stroke(screen, XK_Return);
+    EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0);
+    kill_program(program);
+    close_display(display);
 }
 
 // Allegro's NONE system driver has no graphics driver, so the mode is refused; the library

@@ -264,12 +264,13 @@ void stroke(const ProgramWindow &screen, unsigned long keysym, int hold_ms, int 
     sleep_ms(settle_ms);
 }
 
-long resident_kib(pid_t pid)
+long status_kib(pid_t pid, const std::string &field)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string prefix = field + ":";
     for (std::string line; std::getline(status, line);) {
-        if (line.compare(0, 6, "VmRSS:") == 0)
-            return std::atol(line.c_str() + 6);
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return std::atol(line.c_str() + prefix.size());
     }
     return 0;
 }

@@ -71,8 +71,9 @@ void key_up(const ProgramWindow &screen, unsigned long keysym);
 void click(const ProgramWindow &screen, int button);
 void move_pointer(const ProgramWindow &screen, int x, int y);
 void sleep_ms(int ms);
-// The resident size of a running process, from /proc; 0 when it cannot be read.
-long resident_kib(pid_t pid);
+// A size from a running process's /proc status, such as "VmRSS" (resident now) or "VmHWM"
+// (the peak resident size); 0 when it cannot be read.
+long status_kib(pid_t pid, const std::string &field);
 long now_ms();
 
 // The message boxes that the program has open: the process ids and texts of its xmessage

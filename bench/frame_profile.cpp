@@ -1,0 +1,25 @@
+// frame_profile: runs frames of one screen for callgrind, which counts only inside run_frames.
+#include "frame_setup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: frame_profile SCREEN FRAMES\n");
+        return 2;
+    }
+    int which = 0;
+    while (which < BENCH_COUNT && std::strcmp(argv[1], BENCH_SCREEN_NAMES[which]) != 0)
+        which++;
+    if (which == BENCH_COUNT) {
+        std::fprintf(stderr, "frame_profile: no screen %s\n", argv[1]);
+        return 2;
+    }
+    start_frame_setup();
+    run_frames(static_cast<BenchScreen>(which), std::atol(argv[2]));
+    finish_frame_setup();
+    return 0;
+}

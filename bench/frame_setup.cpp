@@ -1,0 +1,62 @@
+// frame_setup.cpp: starts the program's own start-up, takes the input drivers away, and runs the
+// frames of each screen as they run in the program, less the wait for the retrace.
+#include "frame_setup.h"
+
+const char *const BENCH_SCREEN_NAMES[BENCH_COUNT] = {"bare", "menu", "ring_4", "ring_5", "help"};
+
+static DATAFILE *menu_fonts = nullptr;
+static BITMAP *copy = nullptr;
+
+void start_frame_setup()
+{
+    init_system(GFX_AUTODETECT_WINDOWED, 640, 480);
+    remove_keyboard();
+    remove_mouse();
+    menu_fonts = load_font_file();
+    font_normal = static_cast<FONT *>(menu_fonts[0].dat);
+    font_highlight = static_cast<FONT *>(menu_fonts[1].dat);
+    copy = create_bitmap(640, 480);
+}
+
+void finish_frame_setup()
+{
+    destroy_bitmap(copy);
+    unload_datafile(menu_fonts);
+    close_system();
+}
+
+static void copy_buffer() { blit(buffer, copy, 0, 0, 0, 0, buffer->w, buffer->h); }
+
+void run_frames(BenchScreen which, long frames)
+{
+    MenuState menu = {0};
+    RingScreenState ring = {};
+    HelpScreenState help = {};
+    if (which == BENCH_RING_4 || which == BENCH_RING_5)
+        ring = ring_screen_enter(which == BENCH_RING_4 ? RING_VARIANT_4 : RING_VARIANT_5);
+    if (which == BENCH_HELP)
+        help = help_screen_enter();
+    for (long i = 0; i < frames; i++) {
+        switch (which) {
+        case BENCH_BARE:
+            clear_to_color(buffer, BACKGROUND_COLOUR);
+            break;
+        case BENCH_MENU:
+            menu_frame(menu);
+            break;
+        case BENCH_RING_4:
+        case BENCH_RING_5:
+            ring_frame(ring);
+            break;
+        case BENCH_HELP:
+            help_frame(help);
+            break;
+        default:
+            break;
+        }
+        copy_buffer();
+    }
+    if (ring.fonts)
+        ring_screen_leave(ring);
+    help_screen_leave(help);
+}

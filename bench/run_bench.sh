@@ -1,0 +1,33 @@
+#!/bin/bash
+# run_bench.sh BUILD_DIR: frame cost per screen against a bare frame, the instructions of each
+# frame split between the program's own functions and the libraries, and start-up time and
+# peak memory against a bare Allegro program, all in an X server of their own.
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+cd "$1"
+with_xvfb=$source_dir/tests/with_xvfb.sh
+frames=300
+
+echo "== Frame cost (Google Benchmark, real 8-bit 640 x 480 mode, no retrace wait)"
+"$with_xvfb" bench/bench_frames --benchmark_min_time=0.5
+
+echo
+echo "== Instructions per frame (callgrind, $frames frames each, counted inside the frames only)"
+printf '  %-7s %12s %12s %8s\n' screen "per frame" "own" "own %"
+for screen in bare menu ring_4 ring_5 help; do
+    out=$(mktemp)
+    "$with_xvfb" valgrind --tool=callgrind --toggle-collect='run_frames*' \
+        --callgrind-out-file="$out" bench/frame_profile "$screen" "$frames" >/dev/null 2>&1
+    # Self cost per function; the program's own functions are those defined under src/.
+    callgrind_annotate --inclusive=no --threshold=100 "$out" | tr -d ',' | awk \
+        -v src="$source_dir/src/" -v frames="$frames" -v screen="$screen" '
+        /PROGRAM TOTALS/ { total = $1 }
+        index($0, src) && $1 ~ /^[0-9]+$/ { own += $1 }
+        END { printf "  %-7s %12d %12d %7.2f%%\n", screen, total / frames, own / frames,
+                     total ? 100 * own / total : 0 }'
+    rm -f "$out"
+done
+
+echo
+echo "== Start-up to first frame and peak memory, against a bare Allegro program"
+"$with_xvfb" bench/startup_time "$PWD/tarvolin" "$PWD/bench/bare_program" "$PWD"

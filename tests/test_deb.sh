@@ -1,0 +1,35 @@
+#!/bin/bash
+# test_deb.sh BUILD_DIR: builds the Debian package and checks its runtime dependencies, its files
+# and that apt would install it on this machine.
+set -euo pipefail
+cd "$1"
+rm -f tarvolin_*.deb
+cpack -G DEB >/dev/null
+deb=$(ls tarvolin_*.deb)
+failed=0
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for needed in liballegro4.4 x11-utils; do
+    grep -q "\b$needed\b" <<<"$depends" || { echo "Depends lacks $needed"; failed=1; }
+done
+names=$(tr ',' '\n' <<<"$depends" | awk '{print $1}')
+if grep -qxE -- '.*-dev|cmake|make|g\+\+|gcc|pkg-config|dat' <<<"$names"; then
+    echo "Depends names a build tool or -dev package"
+    failed=1
+fi
+
+files=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for file in ./usr/bin/tarvolin ./usr/libexec/tarvolin/tarvolin ./usr/share/tarvolin/fonts.dat \
+    ./usr/share/tarvolin/hilf.bmp ./usr/share/applications/tarvolin.desktop \
+    ./usr/share/icons/hicolor/48x48/apps/tarvolin.png ./usr/share/man/man6/tarvolin.6.gz; do
+    grep -qx -- "$file" <<<"$files" || { echo "the package lacks $file"; failed=1; }
+done
+
+if [ "$(id -u)" -eq 0 ]; then
+    apt-get install -s "./$deb" >apt.log 2>&1 || { cat apt.log; echo "apt refuses $deb"; failed=1; }
+    rm -f apt.log
+else
+    echo "not root: skipping the simulated apt-get install"
+fi
+exit "$failed"
