@@ -4,7 +4,7 @@ BUILD := build
 SANITIZE_BUILD := build-sanitize
 JOBS := $(shell nproc)
 
-.PHONY: all deps configure build sanitize-build run test screenshots clean
+.PHONY: all deps configure build sanitize-build run test bench install deb screenshots clean
 
 all: build
 
@@ -28,6 +28,18 @@ sanitize-build: deps
 test: build sanitize-build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Frame cost per screen, the instructions of a frame split by callgrind, start-up and memory.
+bench: build
+	bash bench/run_bench.sh $(BUILD)
+
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# build/tarvolin_VERSION_ARCH.deb, installable with apt-get install ./build/tarvolin_*.deb
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -10,13 +10,16 @@
 
 static void frame_cost(benchmark::State &state, BenchScreen which)
 {
+    BenchFrames frames = enter_bench_screen(which);
     for (auto _ : state)
-        run_frames(which, 1);
+        bench_frame(frames);
+    leave_bench_screen(frames);
 }
 
 // Keeps each benchmark's time per frame for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);

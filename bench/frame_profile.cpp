@@ -1,4 +1,4 @@
-// frame_profile: runs frames of one screen for callgrind, which counts only inside run_frames.
+// frame_profile: runs frames of one screen for callgrind, which counts only inside bench_frame.
 #include "frame_setup.h"
 
 #include <cstdio>
@@ -19,7 +19,10 @@ int main(int argc, char **argv)
         return 2;
     }
     start_frame_setup();
-    run_frames(static_cast<BenchScreen>(which), std::atol(argv[2]));
+    BenchFrames frames = enter_bench_screen(static_cast<BenchScreen>(which));
+    for (long i = std::atol(argv[2]); i > 0; i--)
+        bench_frame(frames);
+    leave_bench_screen(frames);
     finish_frame_setup();
     return 0;
 }

@@ -1,5 +1,6 @@
 // frame_setup.cpp: starts the program's own start-up, takes the input drivers away, and runs the
-// frames of each screen as they run in the program, less the wait for the retrace.
+// frames of each screen as they run in the program, less the wait for the retrace and the
+// presenting.
 #include "frame_setup.h"
 
 const char *const BENCH_SCREEN_NAMES[BENCH_COUNT] = {"bare", "menu", "ring_4", "ring_5", "help"};
@@ -25,38 +26,41 @@ void finish_frame_setup()
     close_system();
 }
 
-static void copy_buffer() { blit(buffer, copy, 0, 0, 0, 0, buffer->w, buffer->h); }
-
-void run_frames(BenchScreen which, long frames)
+BenchFrames enter_bench_screen(BenchScreen which)
 {
-    MenuState menu = {0};
-    RingScreenState ring = {};
-    HelpScreenState help = {};
+    BenchFrames frames = {which, {0}, {}, {}};
     if (which == BENCH_RING_4 || which == BENCH_RING_5)
-        ring = ring_screen_enter(which == BENCH_RING_4 ? RING_VARIANT_4 : RING_VARIANT_5);
+        frames.ring = ring_screen_enter(which == BENCH_RING_4 ? RING_VARIANT_4 : RING_VARIANT_5);
     if (which == BENCH_HELP)
-        help = help_screen_enter();
-    for (long i = 0; i < frames; i++) {
-        switch (which) {
-        case BENCH_BARE:
-            clear_to_color(buffer, BACKGROUND_COLOUR);
-            break;
-        case BENCH_MENU:
-            menu_frame(menu);
-            break;
-        case BENCH_RING_4:
-        case BENCH_RING_5:
-            ring_frame(ring);
-            break;
-        case BENCH_HELP:
-            help_frame(help);
-            break;
-        default:
-            break;
-        }
-        copy_buffer();
+        frames.help = help_screen_enter();
+    return frames;
+}
+
+void bench_frame(BenchFrames &frames)
+{
+    switch (frames.which) {
+    case BENCH_BARE:
+        clear_to_color(buffer, BACKGROUND_COLOUR);
+        break;
+    case BENCH_MENU:
+        menu_frame(frames.menu);
+        break;
+    case BENCH_RING_4:
+    case BENCH_RING_5:
+        ring_frame(frames.ring);
+        break;
+    case BENCH_HELP:
+        help_frame(frames.help);
+        break;
+    default:
+        break;
     }
-    if (ring.fonts)
-        ring_screen_leave(ring);
-    help_screen_leave(help);
+    blit(buffer, copy, 0, 0, 0, 0, buffer->w, buffer->h);
+}
+
+void leave_bench_screen(BenchFrames &frames)
+{
+    if (frames.ring.fonts)
+        ring_screen_leave(frames.ring);
+    help_screen_leave(frames.help);
 }

@@ -11,8 +11,17 @@ extern const char *const BENCH_SCREEN_NAMES[BENCH_COUNT];
 void start_frame_setup();
 void finish_frame_setup();
 
-// Runs `frames` frames of one screen, each drawn into the back buffer and copied whole to a
-// second 640 x 480 bitmap; the bare frame only clears the buffer and copies it.
-void run_frames(BenchScreen which, long frames);
+// One screen entered for measuring: its frames are drawn into the back buffer and copied whole
+// to a second 640 x 480 bitmap; the bare frame only clears the buffer and copies it.
+struct BenchFrames {
+    BenchScreen which;
+    MenuState menu;
+    RingScreenState ring;
+    HelpScreenState help;
+};
+
+BenchFrames enter_bench_screen(BenchScreen which);
+void bench_frame(BenchFrames &frames);
+void leave_bench_screen(BenchFrames &frames);
 
 #endif

@@ -9,17 +9,17 @@ with_xvfb=$source_dir/tests/with_xvfb.sh
 frames=300
 
 echo "== Frame cost (Google Benchmark, real 8-bit 640 x 480 mode, no retrace wait)"
-"$with_xvfb" bench/bench_frames --benchmark_min_time=0.5
+"$with_xvfb" bench/bench_frames --benchmark_min_time=0.5 --benchmark_color=false
 
 echo
 echo "== Instructions per frame (callgrind, $frames frames each, counted inside the frames only)"
 printf '  %-7s %12s %12s %8s\n' screen "per frame" "own" "own %"
 for screen in bare menu ring_4 ring_5 help; do
     out=$(mktemp)
-    "$with_xvfb" valgrind --tool=callgrind --toggle-collect='run_frames*' \
+    "$with_xvfb" valgrind --tool=callgrind --toggle-collect='bench_frame*' \
         --callgrind-out-file="$out" bench/frame_profile "$screen" "$frames" >/dev/null 2>&1
     # Self cost per function; the program's own functions are those defined under src/.
-    callgrind_annotate --inclusive=no --threshold=100 "$out" | tr -d ',' | awk \
+    callgrind_annotate --inclusive=no --auto=no --threshold=100 "$out" | tr -d ',' | awk \
         -v src="$source_dir/src/" -v frames="$frames" -v screen="$screen" '
         /PROGRAM TOTALS/ { total = $1 }
         index($0, src) && $1 ~ /^[0-9]+$/ { own += $1 }
