@@ -1,6 +1,7 @@
 // test_bad_files.cpp: the built program started on damaged, missing and odd data files and
 // without a display. Each case ends with a clear message and status 1, or, for the help
 // picture, with the help screen's fallback; none ends by a signal or hangs.
+#include "file_bytes.h"
 #include "x_harness.h"
 
 #include <X11/keysym.h>
@@ -40,22 +41,10 @@ enum Outcome {
 
 using Maker = std::function<void(const std::string &dir)>;
 
-std::vector<unsigned char> bytes_of(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const std::string &path, const std::vector<unsigned char> &bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-}
-
 Maker cut(const char *file, long length)
 {
     return [=](const std::string &dir) {
-        std::vector<unsigned char> bytes = bytes_of(DATA_DIR + "/" + file);
+        std::vector<unsigned char> bytes = read_bytes(DATA_DIR + "/" + file);
         bytes.resize(length >= 0 ? length : bytes.size() + length);
         write_bytes(dir + "/" + file, bytes);
     };
@@ -64,7 +53,7 @@ Maker cut(const char *file, long length)
 Maker random_bytes(const char *file)
 {
     return [=](const std::string &dir) {
-        std::vector<unsigned char> bytes = bytes_of(DATA_DIR + "/" + file);
+        std::vector<unsigned char> bytes = read_bytes(DATA_DIR + "/" + file);
         std::mt19937 random(4711);
         for (unsigned char &b : bytes)
             b = random() % 256;
@@ -74,7 +63,7 @@ Maker random_bytes(const char *file)
 
 Maker copy_of(const std::string &source, const char *file)
 {
-    return [=](const std::string &dir) { write_bytes(dir + "/" + file, bytes_of(source)); };
+    return [=](const std::string &dir) { write_bytes(dir + "/" + file, read_bytes(source)); };
 }
 
 Maker removed(const char *file)
@@ -86,7 +75,7 @@ Maker removed(const char *file)
 Maker patched_picture(size_t at, std::vector<unsigned char> bytes)
 {
     return [=](const std::string &dir) {
-        std::vector<unsigned char> picture = bytes_of(DATA_DIR + "/hilf.bmp");
+        std::vector<unsigned char> picture = read_bytes(DATA_DIR + "/hilf.bmp");
         std::copy(bytes.begin(), bytes.end(), picture.begin() + at);
         write_bytes(dir + "/hilf.bmp", picture);
     };
@@ -200,7 +189,7 @@ class BadFiles : public ::testing::Test {
         char name[] = "/tmp/tarvolin-bad-XXXXXX";
         const std::string dir = mkdtemp(name);
         for (const char *file : {"fonts.dat", "hilf.bmp"})
-            write_bytes(dir + "/" + file, bytes_of(DATA_DIR + "/" + file));
+            write_bytes(dir + "/" + file, read_bytes(DATA_DIR + "/" + file));
         return dir;
     }
 

@@ -1,6 +1,7 @@
 // test_file_checks.cpp: damaged font files and pictures are refused before the library sees
 // them, and whatever the checks let through loads without harm.
 #include "app.h"
+#include "file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,6 @@
 
 namespace {
 
-std::vector<unsigned char> file_bytes(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const std::string &name, const std::vector<unsigned char> &bytes)
-{
-    std::ofstream(name, std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-}
-
 // The library picks its picture loader by the file name's extension.
 const std::string SCRATCH = "/tmp/tarvolin-check-" + std::to_string(getpid()) + ".bmp";
 
@@ -38,7 +27,7 @@ std::vector<unsigned char> unpacked_stream(const std::vector<unsigned char> &fil
 
 TEST(DatafileCheck, AcceptsTheBuiltFontFileAndRefusesEveryShorterCut)
 {
-    const std::vector<unsigned char> stream = unpacked_stream(file_bytes(FONT_FILE));
+    const std::vector<unsigned char> stream = unpacked_stream(read_bytes(FONT_FILE));
     ASSERT_GT(stream.size(), 1000u);
     EXPECT_TRUE(datafile_stream_is_sound(stream.data(), stream.size(), 2));
     EXPECT_TRUE(datafile_is_sound(FONT_FILE, 2));
@@ -48,7 +37,7 @@ TEST(DatafileCheck, AcceptsTheBuiltFontFileAndRefusesEveryShorterCut)
 
 TEST(DatafileCheck, WhatItAcceptsOfRandomDamageLoads)
 {
-    const std::vector<unsigned char> file = file_bytes(FONT_FILE);
+    const std::vector<unsigned char> file = read_bytes(FONT_FILE);
     std::mt19937 random(20261216);
     int accepted = 0;
     for (int trial = 0; trial < 3000; trial++) {
@@ -189,7 +178,7 @@ TEST(BmpCheck, AcceptsPicturesTheLibraryReadsAndRefusesDamagedOnes)
 
 TEST(BmpCheck, AcceptsTheBuiltPictureAndRefusesEveryShorterCut)
 {
-    const std::vector<unsigned char> file = file_bytes(HELP_PICTURE_FILE);
+    const std::vector<unsigned char> file = read_bytes(HELP_PICTURE_FILE);
     EXPECT_TRUE(bmp_bytes_are_sound(file.data(), file.size()));
     for (size_t length = 0; length < file.size(); length++)
         ASSERT_FALSE(bmp_bytes_are_sound(file.data(), length)) << "cut at " << length;
@@ -201,7 +190,7 @@ TEST(BmpCheck, WhatItAcceptsOfRandomDamageLoads)
     for (const PictureCase &c : picture_cases())
         if (c.sound)
             pictures.push_back(c.file);
-    std::vector<unsigned char> built = file_bytes(HELP_PICTURE_FILE);
+    std::vector<unsigned char> built = read_bytes(HELP_PICTURE_FILE);
     built.resize(14 + 40 + 1024 + 590 * 8);
     pictures.push_back(bmp(590, 8, 8, 0, 0, std::vector<unsigned char>(built.end() - 590 * 8,
                                                                         built.end())));

@@ -68,7 +68,11 @@ enum {
 
 static const RingLayout &layout_of(int variant)
 {
-    return variant == RING_VARIANT_5 ? RING_LAYOUTS[1] : RING_LAYOUTS[0];
+    for (const RingLayout &layout : RING_LAYOUTS) {
+        if (layout.variant == variant)
+            return layout;
+    }
+    return RING_LAYOUTS[0];
 }
 
 const char *ring_help_text(int variant)
