@@ -4,7 +4,7 @@ BUILD := build
 SANITIZE_BUILD := build-sanitize
 JOBS := $(shell nproc)
 
-.PHONY: all deps configure build sanitize-build run test bench install deb screenshots clean
+.PHONY: all deps configure build sanitize-build run test bench install deb screenshots format clean
 
 all: build
 
@@ -48,3 +48,6 @@ clean:
 screenshots: build
 	cd $(BUILD) && TARVOLIN_SHOTS_DIR=$(CURDIR)/docs ../tests/with_xvfb.sh tests/test_program \
 	    --gtest_also_run_disabled_tests --gtest_filter='*Screenshots'
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')

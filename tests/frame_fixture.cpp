@@ -31,8 +31,7 @@ std::vector<std::string> take_messages()
     return messages;
 }
 
-::testing::AssertionResult text_at(int x, int y, FONT *f, int colour, const char *text,
-                                   int margin)
+::testing::AssertionResult text_at(int x, int y, FONT *f, int colour, const char *text, int margin)
 {
     const int w = text_length(f, text) + margin;
     const int h = text_height(f);

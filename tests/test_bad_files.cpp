@@ -63,12 +63,16 @@ Maker random_bytes(const char *file)
 
 Maker copy_of(const std::string &source, const char *file)
 {
-    return [=](const std::string &dir) { write_bytes(dir + "/" + file, read_bytes(source)); };
+    return [=](const std::string &dir) {
+        write_bytes(dir + "/" + file, read_bytes(source));
+    };
 }
 
 Maker removed(const char *file)
 {
-    return [=](const std::string &dir) { std::remove((dir + "/" + file).c_str()); };
+    return [=](const std::string &dir) {
+        std::remove((dir + "/" + file).c_str());
+    };
 }
 
 // The built picture with `bytes` written over it at `at`.
@@ -252,8 +256,8 @@ class BadFiles : public ::testing::Test {
                                                           : "the picture");
         if (!shown) {
             mkdir((DATA_DIR + "/e2e-failures").c_str(), 0755);
-            save_shot(last, DATA_DIR + "/e2e-failures/bad-files-" + std::to_string(program.pid) +
-                                ".png");
+            save_shot(last,
+                      DATA_DIR + "/e2e-failures/bad-files-" + std::to_string(program.pid) + ".png");
         }
         stroke(screen, XK_Escape);
         stroke(screen, XK_Down);
@@ -301,7 +305,8 @@ TEST_F(BadFiles, FontFileUnreadable)
         GTEST_SKIP() << "cannot run the program as another user here";
     std::vector<std::string> command = as_nobody;
     command.push_back(PROGRAM);
-    const BadCase c = {"fonts.dat unreadable", [](const std::string &dir) {
+    const BadCase c = {"fonts.dat unreadable",
+                       [](const std::string &dir) {
                            chmod(dir.c_str(), 0777);
                            chmod((dir + "/fonts.dat").c_str(), 0);
                        },
@@ -341,7 +346,12 @@ TEST_F(BadFiles, HelpPicture)
         {"hilf.bmp with an RLE flag on plain data", patched_picture(30, le32(1)), HELP_FALLBACK},
         {"hilf.bmp with its data offset past the end", patched_picture(10, le32(0x7ffffff0)),
          HELP_FALLBACK},
-        {"hilf.bmp of 5000 x 5000 pixels", large_picture(), HELP_SHOWN, {}, pattern_index, 5000,
+        {"hilf.bmp of 5000 x 5000 pixels",
+         large_picture(),
+         HELP_SHOWN,
+         {},
+         pattern_index,
+         5000,
          5000},
         {"hilf.bmp in 24 bits", true_colour_picture(), HELP_SHOWN, {}, band_index, 200, 100},
     };

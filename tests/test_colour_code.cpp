@@ -26,14 +26,26 @@ struct EvaluationCase {
 static const EvaluationCase EVALUATION_CASES[] = {
     {"4 rings at entry", RING_VARIANT_4, {0, 0, 0, 0, 0}, "0.1", "0.09", "0.11"},
     {"5 rings at entry", RING_VARIANT_5, {0, 0, 0, 0, 0}, "1.0", "0.90", "1.10"},
-    {"5 rings at the top", RING_VARIANT_5, {8, 9, 9, 11, 0}, "998999982080.0",
-     "899099983872.00", "1098899980288.00"},
-    {"4 rings at the top", RING_VARIANT_4, {8, 9, 0, 11, 0}, "99000000512.0", "89100001280.00",
+    {"5 rings at the top",
+     RING_VARIANT_5,
+     {8, 9, 9, 11, 0},
+     "998999982080.0",
+     "899099983872.00",
+     "1098899980288.00"},
+    {"4 rings at the top",
+     RING_VARIANT_4,
+     {8, 9, 0, 11, 0},
+     "99000000512.0",
+     "89100001280.00",
      "108899999744.00"},
     {"4700 Ohm 5 % in 4 rings", RING_VARIANT_4, {3, 7, 0, 4, 1}, "4700.0", "4465.00", "4935.00"},
     {"4700 Ohm 5 % in 5 rings", RING_VARIANT_5, {3, 7, 0, 3, 1}, "4700.0", "4465.00", "4935.00"},
     {"4700 Ohm 0.1 %", RING_VARIANT_4, {3, 7, 0, 4, 6}, "4700.0", "4695.30", "4704.70"},
-    {"third digit ignored in 4 rings", RING_VARIANT_4, {3, 7, 5, 4, 1}, "4700.0", "4465.00",
+    {"third digit ignored in 4 rings",
+     RING_VARIANT_4,
+     {3, 7, 5, 4, 1},
+     "4700.0",
+     "4465.00",
      "4935.00"},
     {"1 % brown before 2 % red", RING_VARIANT_4, {0, 0, 0, 4, 2}, "1000.0", "990.00", "1010.00"},
     {"2 %", RING_VARIANT_4, {0, 0, 0, 4, 3}, "1000.0", "980.00", "1020.00"},
@@ -76,8 +88,8 @@ TEST(WrapIndex, StepsPastEitherEndToTheOther)
     const struct {
         int value, max, wrapped;
     } cases[] = {
-        {0, 8, 0}, {8, 8, 8}, {9, 8, 0}, {-1, 8, 8}, {12, 11, 0}, {-1, 11, 11}, {-1, 6, 6},
-        {7, 6, 0}, {4, 9, 4}, {10, 9, 0}, {-1, 3, 3}, {4, 3, 0},
+        {0, 8, 0},  {8, 8, 8}, {9, 8, 0}, {-1, 8, 8}, {12, 11, 0}, {-1, 11, 11},
+        {-1, 6, 6}, {7, 6, 0}, {4, 9, 4}, {10, 9, 0}, {-1, 3, 3},  {4, 3, 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(wrap_index(c.value, c.max), c.wrapped) << c.value << " with max " << c.max;
@@ -107,8 +119,8 @@ TEST(Tables, HoldTheColourCodeColours)
 
     const int tolerances[TOLERANCE_COUNT] = {7, 43, 114, 40, 2, 1, 5};
     const float fractions[TOLERANCE_COUNT] = {0.1f, 0.05f, 0.01f, 0.02f, 0.005f, 0.0025f, 0.001f};
-    const char *const tolerance_texts[TOLERANCE_COUNT] = {"10%", "5%",    "1%",  "2%",
-                                                         "0.5%", "0.25%", "0.1%"};
+    const char *const tolerance_texts[TOLERANCE_COUNT] = {"10%",  "5%",    "1%",  "2%",
+                                                          "0.5%", "0.25%", "0.1%"};
     for (int i = 0; i < TOLERANCE_COUNT; i++) {
         EXPECT_EQ(tolerance_colours[i], tolerances[i]) << "tolerance row " << i;
         EXPECT_EQ(tolerance_fractions[i], fractions[i]) << "tolerance row " << i;

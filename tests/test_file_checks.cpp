@@ -63,10 +63,14 @@ TEST(DatafileCheck, KnowsFontsFromOtherObjectsAndReadsPackedFiles)
         const char *file;
         bool sound;
     } cases[] = {
-        {"fixtures/one_font.dat", false},    {"fixtures/bitmap_first.dat", false},
-        {"fixtures/whole_packed.dat", true}, {"fixtures/objects_packed.dat", false},
-        {"fixtures/three_fonts.dat", true},  {"no_such_file.dat", false},
-        {"fixtures", false},                 {"hilf.bmp", false},
+        {"fixtures/one_font.dat", false},
+        {"fixtures/bitmap_first.dat", false},
+        {"fixtures/whole_packed.dat", true},
+        {"fixtures/objects_packed.dat", false},
+        {"fixtures/three_fonts.dat", true},
+        {"no_such_file.dat", false},
+        {"fixtures", false},
+        {"hilf.bmp", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(datafile_is_sound(c.file, 2), c.sound) << c.file;
@@ -130,8 +134,8 @@ std::vector<PictureCase> picture_cases()
     const std::vector<unsigned char> plain_24(12 * 3, 200);
     // 4 x 3 in RLE8: a run of 4, end of line, a run of 1 and three pixels stored as they are
     // (padded to an even count), end of line, a move one pixel right, end of bitmap.
-    const std::vector<unsigned char> rle = {4, 9, 0, 0, 1, 5, 0, 3, 1, 2, 3, 0,
-                                            0, 0, 0, 2, 1, 0, 0, 1};
+    const std::vector<unsigned char> rle = {4, 9, 0, 0, 1, 5, 0, 3, 1, 2,
+                                            3, 0, 0, 0, 0, 2, 1, 0, 0, 1};
     const std::vector<unsigned char> rle_past_row = {5, 9, 0, 1};
     const std::vector<unsigned char> rle_no_end = {4, 9, 0, 0};
     const std::vector<unsigned char> rle_rows_past = {0, 0, 0, 0, 0, 0, 0, 0, 4, 9, 0, 1};
@@ -192,8 +196,8 @@ TEST(BmpCheck, WhatItAcceptsOfRandomDamageLoads)
             pictures.push_back(c.file);
     std::vector<unsigned char> built = read_bytes(HELP_PICTURE_FILE);
     built.resize(14 + 40 + 1024 + 590 * 8);
-    pictures.push_back(bmp(590, 8, 8, 0, 0, std::vector<unsigned char>(built.end() - 590 * 8,
-                                                                        built.end())));
+    pictures.push_back(
+        bmp(590, 8, 8, 0, 0, std::vector<unsigned char>(built.end() - 590 * 8, built.end())));
     std::mt19937 random(20261216);
     int accepted = 0;
     for (int trial = 0; trial < 4000; trial++) {

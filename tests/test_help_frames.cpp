@@ -128,11 +128,11 @@ TEST(Palette, NamedIndicesHaveTheirColoursInTheDefaultPalette)
     const struct {
         int index, r, g, b;
     } colours[] = {
-        {PAL_BLUE, 0, 0, 42},      {PAL_GREEN, 0, 42, 0},    {PAL_VIOLET, 42, 0, 42},
-        {PAL_SILVER, 42, 42, 42},  {PAL_GREY, 21, 21, 21},   {PAL_LIGHT_CYAN, 21, 63, 63},
-        {PAL_YELLOW, 63, 63, 21},  {PAL_WHITE, 63, 63, 63},  {PAL_BLACK, 0, 0, 0},
+        {PAL_BLUE, 0, 0, 42},       {PAL_GREEN, 0, 42, 0},   {PAL_VIOLET, 42, 0, 42},
+        {PAL_SILVER, 42, 42, 42},   {PAL_GREY, 21, 21, 21},  {PAL_LIGHT_CYAN, 21, 63, 63},
+        {PAL_YELLOW, 63, 63, 21},   {PAL_WHITE, 63, 63, 63}, {PAL_BLACK, 0, 0, 0},
         {PAL_MID_GREY, 32, 32, 32}, {PAL_RED, 63, 0, 0},     {PAL_ORANGE, 63, 31, 0},
-        {PAL_GOLD, 63, 47, 0},     {PAL_BEIGE, 63, 47, 31},  {PAL_BROWN, 28, 14, 0},
+        {PAL_GOLD, 63, 47, 0},      {PAL_BEIGE, 63, 47, 31}, {PAL_BROWN, 28, 14, 0},
     };
     PALETTE palette;
     get_palette(palette);

@@ -48,8 +48,8 @@ TEST_F(MenuFrame, UpAndDownMoveOnReleaseAndWrapAround)
     const struct {
         int scancode;
         int selection;
-    } strokes[] = {{KEY_UP, 3}, {KEY_UP, 2}, {KEY_DOWN, 3}, {KEY_DOWN, 0}, {KEY_DOWN, 1},
-                   {KEY_ESC, 1}, {KEY_UP, 0}};
+    } strokes[] = {{KEY_UP, 3},   {KEY_UP, 2},  {KEY_DOWN, 3}, {KEY_DOWN, 0},
+                   {KEY_DOWN, 1}, {KEY_ESC, 1}, {KEY_UP, 0}};
     for (const auto &s : strokes) {
         key[s.scancode] = 1;
         const int before = state.selection;

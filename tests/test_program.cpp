@@ -25,8 +25,10 @@ struct MenuItem {
     int y;
     Rgb selected;
 };
-const MenuItem MENU[] = {
-    {140, shown_colour(42)}, {190, shown_colour(42)}, {290, shown_colour(2)}, {340, shown_colour(40)}};
+const MenuItem MENU[] = {{140, shown_colour(42)},
+                         {190, shown_colour(42)},
+                         {290, shown_colour(2)},
+                         {340, shown_colour(40)}};
 enum { ITEM_BAND = 40 };
 
 const int RING_CENTRES_4[] = {192, 247, 307, 367};
@@ -105,8 +107,8 @@ class RealProgram : public ::testing::Test {
         ASSERT_TRUE(wait_for_no_window(display, EXIT_MS)) << "a window of an earlier test stays";
         program = start_program({PROGRAM}, DATA_DIR);
         screen = find_program_window(display, START_MS);
-        ASSERT_NE(screen.window, 0u) << "no 640 x 480 window within " << START_MS << " ms; stderr: "
-                                     << read_file(program.err_file);
+        ASSERT_NE(screen.window, 0u) << "no 640 x 480 window within " << START_MS
+                                     << " ms; stderr: " << read_file(program.err_file);
         expect_menu(0);
     }
 
@@ -114,8 +116,8 @@ class RealProgram : public ::testing::Test {
     {
         if (HasFailure() && screen.window) {
             const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
-            save_shot(last, failure_dir() + "/" + info->test_suite_name() + "." + info->name() +
-                                ".png");
+            save_shot(last,
+                      failure_dir() + "/" + info->test_suite_name() + "." + info->name() + ".png");
         }
         kill_program(program);
         std::remove(program.out_file.c_str());
@@ -136,8 +138,8 @@ class RealProgram : public ::testing::Test {
     {
         const int count = static_cast<int>(expected.size());
         const bool shown = wait_for_shot(
-            screen, FRAME_MS,
-            [&](const Shot &s) { return rings(s, centres, count) == expected; }, &last);
+            screen, FRAME_MS, [&](const Shot &s) { return rings(s, centres, count) == expected; },
+            &last);
         EXPECT_TRUE(shown) << "after " << after << ": rings " << describe(expected) << "; shown "
                            << describe(rings(last, centres, count));
     }
@@ -147,8 +149,13 @@ class RealProgram : public ::testing::Test {
     {
         const MessageBox box = wait_for_message_box(program.pid, FRAME_MS);
         ASSERT_NE(box.pid, 0) << "no message box after " << after;
-        const std::vector<std::string> args = {
-            "xmessage", "-buttons", "OK:101", "-default", "OK", "-center", std::string(text) + "\n"};
+        const std::vector<std::string> args = {"xmessage",
+                                               "-buttons",
+                                               "OK:101",
+                                               "-default",
+                                               "OK",
+                                               "-center",
+                                               std::string(text) + "\n"};
         EXPECT_EQ(box.args, args);
         EXPECT_TRUE(dismiss_message_box(screen, program.pid, box, FRAME_MS));
         sleep_ms(300);
@@ -156,7 +163,8 @@ class RealProgram : public ::testing::Test {
     }
 
     void walk_calculator(int item, const int *centres, std::initializer_list<int> entry,
-                         const char *help_text, const std::vector<std::pair<unsigned long, std::vector<Rgb>>> &steps)
+                         const char *help_text,
+                         const std::vector<std::pair<unsigned long, std::vector<Rgb>>> &steps)
     {
         for (int i = 0; i < item; i++)
             stroke(screen, XK_Down);
@@ -202,8 +210,8 @@ TEST_F(RealProgram, UpAndDownMoveTheHighlightOnReleaseWithWrapAround)
     const struct {
         unsigned long keysym;
         int item;
-    } strokes[] = {{XK_Up, 0}, {XK_Up, 3}, {XK_Up, 2}, {XK_Down, 3}, {XK_Down, 0},
-                   {XK_Escape, 0}, {XK_Down, 1}};
+    } strokes[] = {{XK_Up, 0},   {XK_Up, 3},     {XK_Up, 2},  {XK_Down, 3},
+                   {XK_Down, 0}, {XK_Escape, 0}, {XK_Down, 1}};
     for (const auto &s : strokes) {
         stroke(screen, s.keysym);
         expect_menu(s.item);
@@ -285,13 +293,16 @@ TEST_F(RealProgram, HelpShowsThePictureWithItsHint)
     stroke(screen, XK_Up);
     expect_menu(2);
     stroke(screen, XK_Return);
-    const bool shown = wait_for_shot(screen, FRAME_MS, [&](const Shot &s) {
-        for (int y = 0; y < picture->h; y += 3)
-            for (int x = 0; x < picture->w; x += 3)
-                if (s.at(45 + x, 15 + y) != shown_colour(getpixel(picture, x, y)))
-                    return false;
-        return s.at(44, 15) == BACKGROUND && s.at(45, 14) == BACKGROUND;
-    }, &last);
+    const bool shown = wait_for_shot(
+        screen, FRAME_MS,
+        [&](const Shot &s) {
+            for (int y = 0; y < picture->h; y += 3)
+                for (int x = 0; x < picture->w; x += 3)
+                    if (s.at(45 + x, 15 + y) != shown_colour(getpixel(picture, x, y)))
+                        return false;
+            return s.at(44, 15) == BACKGROUND && s.at(45, 14) == BACKGROUND;
+        },
+        &last);
     EXPECT_TRUE(shown) << "the help picture at 45,15";
     int hint = 0;
     for (int y = 470; y < 478; y++)
@@ -315,8 +326,8 @@ TEST_F(RealProgram, BeendenEndsTheProcessWithStatusZero)
 // pace allows; the highlight is checked after each cycle.
 TEST_F(RealProgram, TwoHundredCyclesThroughEveryScreenKeepTheSize)
 {
-    const unsigned long cycle[] = {XK_Return, XK_Escape, XK_Down, XK_Return, XK_Escape,
-                                   XK_Down,   XK_Return, XK_Escape, XK_Up,   XK_Up};
+    const unsigned long cycle[] = {XK_Return, XK_Escape, XK_Down,   XK_Return, XK_Escape,
+                                   XK_Down,   XK_Return, XK_Escape, XK_Up,     XK_Up};
     long after_first = 0;
     for (int n = 1; n <= 200; n++) {
         for (unsigned long keysym : cycle)

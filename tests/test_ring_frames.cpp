@@ -72,9 +72,17 @@ TEST_F(RingFrame, EntryShowsTheResistorAndItsFirstSetting)
         std::vector<int> colours;
         const char *digits, *nominal, *minimum, *maximum;
     } cases[] = {
-        {RING_VARIANT_4, {114, 16, 7, 7}, "Ziffern = 1 0", "R = 0.1 Ohm", "Rmin= 0.09 Ohm",
+        {RING_VARIANT_4,
+         {114, 16, 7, 7},
+         "Ziffern = 1 0",
+         "R = 0.1 Ohm",
+         "Rmin= 0.09 Ohm",
          "Rmax= 0.11 Ohm"},
-        {RING_VARIANT_5, {114, 16, 16, 7, 7}, "Ziffern = 1 0 0", "R = 1.0 Ohm", "Rmin= 0.90 Ohm",
+        {RING_VARIANT_5,
+         {114, 16, 16, 7, 7},
+         "Ziffern = 1 0 0",
+         "R = 1.0 Ohm",
+         "Rmin= 0.90 Ohm",
          "Rmax= 1.10 Ohm"},
     };
     for (const auto &c : cases) {
@@ -113,12 +121,12 @@ TEST_F(RingFrame, EachRingKeyStepsItsRingOnceOnRelease)
     const struct {
         int variant, scancode, ring, colour;
     } cases[] = {
-        {4, KEY_1, 0, PAL_RED},  {4, KEY_Q, 0, PAL_WHITE},  {4, KEY_2, 1, PAL_BROWN},
-        {4, KEY_W, 1, PAL_WHITE}, {4, KEY_3, 2, PAL_GOLD},  {4, KEY_E, 2, PAL_WHITE},
-        {4, KEY_4, 3, PAL_GOLD}, {4, KEY_R, 3, PAL_VIOLET}, {5, KEY_1, 0, PAL_RED},
-        {5, KEY_Q, 0, PAL_WHITE}, {5, KEY_2, 1, PAL_BROWN}, {5, KEY_W, 1, PAL_WHITE},
-        {5, KEY_3, 2, PAL_BROWN}, {5, KEY_E, 2, PAL_WHITE}, {5, KEY_4, 3, PAL_GOLD},
-        {5, KEY_R, 3, PAL_WHITE}, {5, KEY_5, 4, PAL_GOLD},  {5, KEY_T, 4, PAL_VIOLET},
+        {4, KEY_1, 0, PAL_RED},   {4, KEY_Q, 0, PAL_WHITE},  {4, KEY_2, 1, PAL_BROWN},
+        {4, KEY_W, 1, PAL_WHITE}, {4, KEY_3, 2, PAL_GOLD},   {4, KEY_E, 2, PAL_WHITE},
+        {4, KEY_4, 3, PAL_GOLD},  {4, KEY_R, 3, PAL_VIOLET}, {5, KEY_1, 0, PAL_RED},
+        {5, KEY_Q, 0, PAL_WHITE}, {5, KEY_2, 1, PAL_BROWN},  {5, KEY_W, 1, PAL_WHITE},
+        {5, KEY_3, 2, PAL_BROWN}, {5, KEY_E, 2, PAL_WHITE},  {5, KEY_4, 3, PAL_GOLD},
+        {5, KEY_R, 3, PAL_WHITE}, {5, KEY_5, 4, PAL_GOLD},   {5, KEY_T, 4, PAL_VIOLET},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "variant " << c.variant << ", scancode " << c.scancode);
@@ -193,15 +201,42 @@ TEST_F(RingFrame, ShowsTheValuesOfASetting)
         std::vector<int> colours;
         const char *digits, *multiplier, *tolerance, *nominal, *minimum, *maximum;
     } cases[] = {
-        {4, {3, 7, 0, 4, 1}, {14, 5, 40, 43}, "Ziffern = 4 7", "Multi= x 100 Ohm",
-         "Toleranz= 5%", "R = 4700.0 Ohm", "Rmin= 4465.00 Ohm", "Rmax= 4935.00 Ohm"},
-        {5, {3, 7, 0, 3, 1}, {14, 5, 16, 114, 43}, "Ziffern = 4 7 0", "Multi= x 10 Ohm",
-         "Toleranz= 5%", "R = 4700.0 Ohm", "Rmin= 4465.00 Ohm", "Rmax= 4935.00 Ohm"},
-        {5, {8, 9, 9, 11, 0}, {15, 15, 15, 15, 7}, "Ziffern = 9 9 9", "Multi= x 1 GOhm",
-         "Toleranz= 10%", "R = 998999982080.0 Ohm", "Rmin= 899099983872.00 Ohm",
+        {4,
+         {3, 7, 0, 4, 1},
+         {14, 5, 40, 43},
+         "Ziffern = 4 7",
+         "Multi= x 100 Ohm",
+         "Toleranz= 5%",
+         "R = 4700.0 Ohm",
+         "Rmin= 4465.00 Ohm",
+         "Rmax= 4935.00 Ohm"},
+        {5,
+         {3, 7, 0, 3, 1},
+         {14, 5, 16, 114, 43},
+         "Ziffern = 4 7 0",
+         "Multi= x 10 Ohm",
+         "Toleranz= 5%",
+         "R = 4700.0 Ohm",
+         "Rmin= 4465.00 Ohm",
+         "Rmax= 4935.00 Ohm"},
+        {5,
+         {8, 9, 9, 11, 0},
+         {15, 15, 15, 15, 7},
+         "Ziffern = 9 9 9",
+         "Multi= x 1 GOhm",
+         "Toleranz= 10%",
+         "R = 998999982080.0 Ohm",
+         "Rmin= 899099983872.00 Ohm",
          "Rmax= 1098899980288.00 Ohm"},
-        {4, {0, 2, 0, 5, 5}, {114, 40, 42, 1}, "Ziffern = 1 2", "Multi= x 1 kOhm",
-         "Toleranz= 0.25%", "R = 12000.0 Ohm", "Rmin= 11970.00 Ohm", "Rmax= 12030.00 Ohm"},
+        {4,
+         {0, 2, 0, 5, 5},
+         {114, 40, 42, 1},
+         "Ziffern = 1 2",
+         "Multi= x 1 kOhm",
+         "Toleranz= 0.25%",
+         "R = 12000.0 Ohm",
+         "Rmin= 11970.00 Ohm",
+         "Rmax= 12030.00 Ohm"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.nominal);

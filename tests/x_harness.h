@@ -60,8 +60,8 @@ Shot take_shot(const ProgramWindow &screen);
 void save_shot(const Shot &shot, const std::string &png_path);
 
 // Polls screenshots until `test` holds for one, or `timeout_ms` passes; answers the last shot.
-template <typename Test> bool wait_for_shot(const ProgramWindow &screen, int timeout_ms, Test test,
-                                            Shot *last = nullptr);
+template <typename Test>
+bool wait_for_shot(const ProgramWindow &screen, int timeout_ms, Test test, Shot *last = nullptr);
 
 // A key stroke as a user makes it: down for about 100 ms, then up, then 100 ms to settle.
 void stroke(const ProgramWindow &screen, unsigned long keysym, int hold_ms = 100,

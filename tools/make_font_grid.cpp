@@ -75,8 +75,8 @@ int main(int argc, char **argv)
             for (unsigned x = 0; x < glyph.width; x++) {
                 const int px = x0 + static_cast<int>(x);
                 const int py = y0 + static_cast<int>(y);
-                const bool inside = px >= left && px < left + width && py >= top &&
-                                    py < top + height;
+                const bool inside =
+                    px >= left && px < left + width && py >= top && py < top + height;
                 if (inside && glyph.buffer[y * glyph.pitch + x] >= INK_THRESHOLD)
                     putpixel(grid, px, py, INK);
             }

@@ -17,11 +17,10 @@ struct ColourName {
 
 // Every colour of the code, in the order of the card's rows.
 static const ColourName COLOUR_NAMES[] = {
-    {PAL_BLACK, "schwarz"}, {PAL_BROWN, "braun"},  {PAL_RED, "rot"},       {PAL_ORANGE, "orange"},
-    {PAL_YELLOW, "gelb"},   {PAL_GREEN, "gruen"},  {PAL_BLUE, "blau"},     {PAL_VIOLET, "violett"},
-    {PAL_GREY, "grau"},     {PAL_WHITE, "weiss"},  {PAL_GOLD, "gold"},     {PAL_SILVER, "silber"},
+    {PAL_BLACK, "schwarz"}, {PAL_BROWN, "braun"}, {PAL_RED, "rot"},   {PAL_ORANGE, "orange"},
+    {PAL_YELLOW, "gelb"},   {PAL_GREEN, "gruen"}, {PAL_BLUE, "blau"}, {PAL_VIOLET, "violett"},
+    {PAL_GREY, "grau"},     {PAL_WHITE, "weiss"}, {PAL_GOLD, "gold"}, {PAL_SILVER, "silber"},
 };
-enum { COLOUR_NAME_COUNT = sizeof COLOUR_NAMES / sizeof COLOUR_NAMES[0] };
 
 // gelb, violett, rot, gold: 47 x 100 Ohm, 5 %.
 static const RingSetting EXAMPLE = {3, 7, 0, 4, 1};
@@ -70,10 +69,10 @@ static int draw_table(BITMAP *card)
         const int tolerance = find(tolerance_colours, TOLERANCE_COUNT, entry.colour);
         textout_ex(card, font, digit >= 0 ? digit_labels[digit] : "-", DIGIT_X + 16, y, CARD_INK,
                    -1);
-        textout_ex(card, font, row >= 0 ? multiplier_labels[row] : "-", MULTIPLIER_X, y,
+        textout_ex(card, font, row >= 0 ? multiplier_labels[row] : "-", MULTIPLIER_X, y, CARD_INK,
+                   -1);
+        textout_ex(card, font, tolerance >= 0 ? tolerance_labels[tolerance] : "-", TOLERANCE_X, y,
                    CARD_INK, -1);
-        textout_ex(card, font, tolerance >= 0 ? tolerance_labels[tolerance] : "-", TOLERANCE_X,
-                   y, CARD_INK, -1);
         y += ROW_H;
     }
     hline(card, MARGIN, y, CARD_W - MARGIN, CARD_INK);
@@ -121,8 +120,8 @@ static void draw_keys(BITMAP *card, int y)
                       ring_help_text(variant));
     }
     y += KEY_LINE_H;
-    textout_ex(card, font, "Obere Taste: naechste Farbe, untere: vorige Farbe", MARGIN, y,
-               CARD_INK, -1);
+    textout_ex(card, font, "Obere Taste: naechste Farbe, untere: vorige Farbe", MARGIN, y, CARD_INK,
+               -1);
     y += KEY_LINE_H;
     textout_ex(card, font, "F1 oder linke Maustaste: Hilfe,  ESC: zurueck", MARGIN, y, CARD_INK,
                -1);
@@ -144,8 +143,8 @@ int main(int argc, char **argv)
     BITMAP *card = create_bitmap_ex(8, CARD_W, CARD_H);
     clear_to_color(card, CARD_PAPER);
     rect(card, 0, 0, CARD_W - 1, CARD_H - 1, CARD_INK);
-    textout_centre_ex(card, static_cast<FONT *>(fonts[1].dat),
-                      "Farbcode fuer Widerstaende", CARD_W / 2, MARGIN, CARD_INK, -1);
+    textout_centre_ex(card, static_cast<FONT *>(fonts[1].dat), "Farbcode fuer Widerstaende",
+                      CARD_W / 2, MARGIN, CARD_INK, -1);
 
     int y = draw_table(card);
     y = draw_example(card, y);

@@ -18,8 +18,8 @@ static bool holds_fonts(const DATAFILE *data)
 
 DATAFILE *load_font_file()
 {
-    DATAFILE *data = datafile_is_sound(FONT_FILE, FONT_OBJECTS_NEEDED) ? load_datafile(FONT_FILE)
-                                                                      : nullptr;
+    DATAFILE *data =
+        datafile_is_sound(FONT_FILE, FONT_OBJECTS_NEEDED) ? load_datafile(FONT_FILE) : nullptr;
     if (!data || !holds_fonts(data)) {
         if (data)
             unload_datafile(data);

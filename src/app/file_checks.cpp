@@ -105,10 +105,7 @@ bool font_is_sound(Reader r)
 const uint32_t DAT_GRABBER_INFO = DAT_ID('i', 'n', 'f', 'o');
 
 // Types whose objects the library keeps as plain bytes; fonts are walked.
-bool loads_as_bytes(uint32_t type)
-{
-    return type == DAT_GRABBER_INFO || type == DAT_DATA;
-}
+bool loads_as_bytes(uint32_t type) { return type == DAT_GRABBER_INFO || type == DAT_DATA; }
 
 enum { MAX_OBJECTS = 1024, MAX_FILE_BYTES = 64 << 20 };
 
@@ -269,7 +266,8 @@ bool bmp_bytes_are_sound(const unsigned char *data, size_t size)
 bool datafile_is_sound(const char *name, int fonts)
 {
     std::vector<unsigned char> bytes;
-    return read_unpacked(name, bytes) && datafile_stream_is_sound(bytes.data(), bytes.size(), fonts);
+    return read_unpacked(name, bytes) &&
+           datafile_stream_is_sound(bytes.data(), bytes.size(), fonts);
 }
 
 bool bitmap_file_is_sound(const char *name)

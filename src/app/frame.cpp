@@ -1,7 +1,4 @@
 // frame.cpp: putting a finished frame on the display.
 #include "app.h"
 
-void show_buffer()
-{
-    blit(buffer, screen, 0, 0, 0, 0, buffer->w, buffer->h);
-}
+void show_buffer() { blit(buffer, screen, 0, 0, 0, 0, buffer->w, buffer->h); }

@@ -1,27 +1,26 @@
 // colour_code.cpp: colour code tables and the evaluation of a ring setting.
 #include "colour_code.h"
 
-// digit:               0          1          2        3           4           5
-//                      6          7           8         9
-const int digit_colours[DIGIT_COUNT] = {PAL_BLACK, PAL_BROWN,  PAL_RED,  PAL_ORANGE, PAL_YELLOW,
-                                        PAL_GREEN, PAL_BLUE,   PAL_VIOLET, PAL_GREY, PAL_WHITE};
+// Indexed by the digit, 0..9.
+const int digit_colours[DIGIT_COUNT] = {PAL_BLACK, PAL_BROWN, PAL_RED,    PAL_ORANGE, PAL_YELLOW,
+                                        PAL_GREEN, PAL_BLUE,  PAL_VIOLET, PAL_GREY,   PAL_WHITE};
 const char *const digit_labels[DIGIT_COUNT] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
 
 // A first ring cannot be black: digits 1..9 only.
-const int first_digit_colours[FIRST_DIGIT_COUNT] = {PAL_BROWN, PAL_RED,    PAL_ORANGE,
+const int first_digit_colours[FIRST_DIGIT_COUNT] = {PAL_BROWN,  PAL_RED,   PAL_ORANGE,
                                                     PAL_YELLOW, PAL_GREEN, PAL_BLUE,
                                                     PAL_VIOLET, PAL_GREY,  PAL_WHITE};
 
-// row:                     factor          colour        label
+// Indexed by the multiplier row: x 0.01 Ohm (silver) up to x 1 GOhm (white).
 const float multiplier_factors[MULTIPLIER_COUNT] = {
-    0.01f,   0.1f,     1.0f,      10.0f,      100.0f,      1000.0f,
+    0.01f,    0.1f,      1.0f,       10.0f,       100.0f,       1000.0f,
     10000.0f, 100000.0f, 1000000.0f, 10000000.0f, 100000000.0f, 1000000000.0f};
-const int multiplier_colours[MULTIPLIER_COUNT] = {PAL_SILVER, PAL_GOLD,  PAL_BLACK,  PAL_BROWN,
+const int multiplier_colours[MULTIPLIER_COUNT] = {PAL_SILVER, PAL_GOLD,   PAL_BLACK,  PAL_BROWN,
                                                   PAL_RED,    PAL_ORANGE, PAL_YELLOW, PAL_GREEN,
                                                   PAL_BLUE,   PAL_VIOLET, PAL_GREY,   PAL_WHITE};
 const char *const multiplier_labels[MULTIPLIER_COUNT] = {
-    "x 0.01 Ohm", "x 0.1 Ohm",  "x 1 Ohm",    "x 10 Ohm",   "x 100 Ohm",  "x 1 kOhm",
-    "x 10 kOhm",  "x 100 kOhm", "x 1 MOhm",   "x 10 MOhm",  "x 100 MOhm", "x 1 GOhm"};
+    "x 0.01 Ohm", "x 0.1 Ohm",  "x 1 Ohm",  "x 10 Ohm",  "x 100 Ohm",  "x 1 kOhm",
+    "x 10 kOhm",  "x 100 kOhm", "x 1 MOhm", "x 10 MOhm", "x 100 MOhm", "x 1 GOhm"};
 
 // Silver and gold first, then by the colour's digit (brown 1 %, red 2 %, ...).
 const float tolerance_fractions[TOLERANCE_COUNT] = {0.1f,   0.05f,   0.01f, 0.02f,
@@ -54,9 +53,8 @@ static int significand(const RingSetting &setting, int variant)
 ResistorValue evaluate_rings(const RingSetting &setting, int variant)
 {
     ResistorValue value;
-    value.nominal =
-        static_cast<float>(significand(setting, variant) *
-                           static_cast<double>(multiplier_factors[setting.multiplier]));
+    value.nominal = static_cast<float>(significand(setting, variant) *
+                                       static_cast<double>(multiplier_factors[setting.multiplier]));
     const double nominal = value.nominal;
     const double spread = nominal * static_cast<double>(tolerance_fractions[setting.tolerance]);
     value.minimum = static_cast<float>(nominal - spread);

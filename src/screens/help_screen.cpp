@@ -7,16 +7,12 @@ void help_frame(const HelpScreenState &state)
 {
     clear_to_color(buffer, BACKGROUND_COLOUR);
     if (state.picture)
-        blit(state.picture, buffer, 0, 0, PICTURE_X, PICTURE_Y, state.picture->w,
-             state.picture->h);
+        blit(state.picture, buffer, 0, 0, PICTURE_X, PICTURE_Y, state.picture->w, state.picture->h);
     textprintf(buffer, font, HINT_X, HINT_Y, PAL_GREEN, "Zurueck ESC");
 }
 
 // A missing or unusable picture leaves the cleared screen with its hint.
-HelpScreenState help_screen_enter()
-{
-    return {load_help_picture()};
-}
+HelpScreenState help_screen_enter() { return {load_help_picture()}; }
 
 void help_screen_leave(HelpScreenState &state)
 {

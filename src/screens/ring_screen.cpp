@@ -31,15 +31,19 @@ struct RingLayout {
     const char *help_text;
 };
 
-// variant  rings width  gaps                 rings, left to right
+// clang-format off
+// variant         rings  width  gaps before each ring
+//                 rings, left to right
+//                 help message
 static const RingLayout RING_LAYOUTS[] = {
-    {RING_VARIANT_4, 4, 25, {30, 30, 35, 35},
+    {RING_VARIANT_4, 4,     25,    {30, 30, 35, 35},
      {&FIRST_RING, &SECOND_RING, &MULTIPLIER_RING, &TOLERANCE_RING},
      "Aendern der Ringe mit den Tasten 1,2,3,4 bzw. Q,W,E,R"},
-    {RING_VARIANT_5, 5, 20, {30, 30, 30, 40, 40},
+    {RING_VARIANT_5, 5,     20,    {30, 30, 30, 40, 40},
      {&FIRST_RING, &SECOND_RING, &THIRD_RING, &MULTIPLIER_RING, &TOLERANCE_RING},
      "Aendern der Ringe mit den Tasten 1,2,3,4,5 bzw. Q,W,E,R,T"},
 };
+// clang-format on
 
 enum {
     LEAD_LEFT = 100,
@@ -75,10 +79,7 @@ static const RingLayout &layout_of(int variant)
     return RING_LAYOUTS[0];
 }
 
-const char *ring_help_text(int variant)
-{
-    return layout_of(variant).help_text;
-}
+const char *ring_help_text(int variant) { return layout_of(variant).help_text; }
 
 RingScreenState ring_screen_enter(int variant)
 {
