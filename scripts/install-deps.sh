@@ -12,7 +12,7 @@ packages=(
     xvfb libx11-dev libxtst-dev        # an X server of the tests' own and real input
     imagemagick                        # screenshots to PNG
     valgrind                           # instruction counts in the benchmarks
-    dpkg-dev file                      # building and checking the Debian package
+    dpkg-dev file                      # the Debian package: its library dependencies
 )
 
 missing=()

@@ -7,10 +7,11 @@ const char HELP_PICTURE_FILE[] = "hilf.bmp";
 // Objects 0 and 1 are the fonts that the screens draw with.
 enum { FONT_OBJECTS_NEEDED = 2 };
 
+// The object list ends with a DAT_END entry, so the loop stops at the first that is no font.
 static bool holds_fonts(const DATAFILE *data)
 {
     for (int i = 0; i < FONT_OBJECTS_NEEDED; i++) {
-        if (data[i].type == DAT_END || data[i].type != DAT_FONT || !data[i].dat)
+        if (data[i].type != DAT_FONT || !data[i].dat)
             return false;
     }
     return true;
