@@ -1,7 +1,8 @@
-// file_bytes.h: whole files as bytes, for tests that damage data files.
+// file_bytes.h: whole files and numbers as bytes, for tests that damage data files.
 #ifndef TARVOLIN_FILE_BYTES_H
 #define TARVOLIN_FILE_BYTES_H
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +18,15 @@ inline void write_bytes(const std::string &path, const std::vector<unsigned char
 {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+}
+
+// `value` as `bytes` little-endian bytes, as BMP headers store their numbers.
+inline std::vector<unsigned char> little_endian(uint32_t value, int bytes)
+{
+    std::vector<unsigned char> out;
+    for (int i = 0; i < bytes; i++)
+        out.push_back(value >> (8 * i) & 255);
+    return out;
 }
 
 #endif

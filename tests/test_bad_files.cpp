@@ -85,12 +85,6 @@ Maker patched_picture(size_t at, std::vector<unsigned char> bytes)
     };
 }
 
-std::vector<unsigned char> le32(uint32_t v)
-{
-    return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-}
-
 int pattern_index(int x, int y) { return 100 + (x * 7 + y * 13) % 150; }
 
 Maker large_picture()
@@ -342,10 +336,12 @@ TEST_F(BadFiles, HelpPicture)
         {"hilf.bmp a PNG picture", copy_of(TARVOLIN_SOURCE_DIR "/docs/menu.png", "hilf.bmp"),
          HELP_FALLBACK},
         {"hilf.bmp a directory", directory_named("hilf.bmp"), HELP_FALLBACK},
-        {"hilf.bmp with huge dimensions", patched_picture(18, le32(0x7fff0000)), HELP_FALLBACK},
-        {"hilf.bmp with an RLE flag on plain data", patched_picture(30, le32(1)), HELP_FALLBACK},
-        {"hilf.bmp with its data offset past the end", patched_picture(10, le32(0x7ffffff0)),
+        {"hilf.bmp with huge dimensions", patched_picture(18, little_endian(0x7fff0000, 4)),
          HELP_FALLBACK},
+        {"hilf.bmp with an RLE flag on plain data", patched_picture(30, little_endian(1, 4)),
+         HELP_FALLBACK},
+        {"hilf.bmp with its data offset past the end",
+         patched_picture(10, little_endian(0x7ffffff0, 4)), HELP_FALLBACK},
         {"hilf.bmp of 5000 x 5000 pixels",
          large_picture(),
          HELP_SHOWN,

@@ -76,14 +76,6 @@ TEST(DatafileCheck, KnowsFontsFromOtherObjectsAndReadsPackedFiles)
         EXPECT_EQ(datafile_is_sound(c.file, 2), c.sound) << c.file;
 }
 
-std::vector<unsigned char> le(uint32_t value, int bytes)
-{
-    std::vector<unsigned char> out;
-    for (int i = 0; i < bytes; i++)
-        out.push_back(value >> (8 * i) & 255);
-    return out;
-}
-
 // A BMP with a 40-byte header; `pixels` follow the palette directly.
 std::vector<unsigned char> bmp(int32_t w, int32_t h, int bits, uint32_t compression,
                                uint32_t colours, const std::vector<unsigned char> &pixels,
@@ -93,7 +85,7 @@ std::vector<unsigned char> bmp(int32_t w, int32_t h, int bits, uint32_t compress
     const uint32_t data_offset = offset ? offset : 14 + 40 + palette;
     std::vector<unsigned char> out = {'B', 'M'};
     auto put = [&](uint32_t value, int bytes) {
-        const std::vector<unsigned char> b = le(value, bytes);
+        const std::vector<unsigned char> b = little_endian(value, bytes);
         out.insert(out.end(), b.begin(), b.end());
     };
     put(data_offset + pixels.size(), 4);
