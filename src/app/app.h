@@ -20,6 +20,9 @@ extern const char FONT_FILE[];
 extern const char HELP_PICTURE_FILE[];
 
 void init_system(int card, int width, int height);
+// The window's class and icon, which the library applies when it makes the window in
+// allegro_init; called before it.
+void set_window_identity();
 int open_graphics_mode(int card, int width, int height);
 [[noreturn]] void fatal_error(const char *message);
 void close_system();

@@ -27,6 +27,7 @@ int open_graphics_mode(int card, int width, int height)
 
 void init_system(int card, int width, int height)
 {
+    set_window_identity();
     if (allegro_init() != 0)
         fatal_error("Tarvolin braucht eine grafische Oberflaeche (X-Display), "
                     "es konnte keine geoeffnet werden");
