@@ -13,6 +13,9 @@ packages=(
     imagemagick                        # screenshots to PNG
     valgrind                           # instruction counts in the benchmarks
     dpkg-dev file                      # the Debian package: its library dependencies
+    lintian devscripts git             # the package's checks, hardening-check, clean clones
+    desktop-file-utils appstream       # validating the desktop entry and the metainfo
+    openbox                            # a window manager for the desktop test
 )
 
 missing=()

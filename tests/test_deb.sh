@@ -1,6 +1,6 @@
 #!/bin/bash
-# test_deb.sh BUILD_DIR: builds the Debian package and checks its runtime dependencies, its files
-# and that apt would install it on this machine.
+# test_deb.sh BUILD_DIR: builds the Debian package and checks its runtime dependencies, its files,
+# Debian's own verdicts on it (lintian, hardening-check) and that apt would install it here.
 set -euo pipefail
 cd "$1"
 rm -f tarvolin_*.deb
@@ -22,9 +22,28 @@ fi
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/tarvolin ./usr/libexec/tarvolin/tarvolin ./usr/share/tarvolin/fonts.dat \
     ./usr/share/tarvolin/hilf.bmp ./usr/share/applications/tarvolin.desktop \
-    ./usr/share/icons/hicolor/48x48/apps/tarvolin.png ./usr/share/man/man6/tarvolin.6.gz; do
+    ./usr/share/icons/hicolor/48x48/apps/tarvolin.png ./usr/share/man/man6/tarvolin.6.gz \
+    ./usr/share/doc/tarvolin/copyright ./usr/share/doc/tarvolin/changelog.gz; do
     grep -qx -- "$file" <<<"$files" || { echo "the package lacks $file"; failed=1; }
 done
+
+# Every tag fails, down to the pedantic ones and infos; an info that stays needs an override.
+lintian --pedantic -I "$deb" >lintian.log 2>&1 || true
+if grep -E '^[EWIPX]: ' lintian.log; then
+    echo "lintian tags the package"
+    failed=1
+fi
+rm -f lintian.log
+
+# The binary as the package ships it. Debian 12's C start files carry no control flow marks, so no
+# program linked here can have them.
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+hardening-check --nocfprotection "$unpacked/usr/libexec/tarvolin/tarvolin" ||
+    { echo "the shipped binary lacks Debian's hardening"; failed=1; }
+file "$unpacked/usr/libexec/tarvolin/tarvolin" | grep -q ', stripped' ||
+    { echo "the shipped binary is not stripped"; failed=1; }
+rm -rf "$unpacked"
 
 if [ "$(id -u)" -eq 0 ]; then
     apt-get install -s "./$deb" >apt.log 2>&1 || { cat apt.log; echo "apt refuses $deb"; failed=1; }
