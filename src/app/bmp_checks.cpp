@@ -116,10 +116,12 @@ bool bmp_bytes_are_sound(const unsigned char *data, size_t size)
     // stated data offset, or right after the masks of a bit-field picture; the offset itself
     // it never seeks to.
     size_t start = FILE_HEADER + header;
+    int bit_field_bytes = 0;
     if (compression == BI_BITFIELDS) {
-        start += MASKS;
-        if (start > size)
+        if (start + MASKS > size)
             return false;
+        bit_field_bytes = bit_field_pixel_bytes(data + start);
+        start += MASKS;
     } else {
         const int32_t palette = static_cast<int32_t>(offset - start);
         if (palette > 0)
@@ -137,9 +139,8 @@ bool bmp_bytes_are_sound(const unsigned char *data, size_t size)
         return row * h <= pixel_bytes;
     }
     case BI_BITFIELDS: {
-        const int bytes = bit_field_pixel_bytes(pixels - MASKS);
-        const uint64_t row = (uint64_t{w} * bytes + 3) / 4 * 4;
-        return bytes && row * h <= pixel_bytes;
+        const uint64_t row = (uint64_t{w} * bit_field_bytes + 3) / 4 * 4;
+        return bit_field_bytes && row * h <= pixel_bytes;
     }
     case BI_RLE8:
         return bits == 8 && rle_is_sound(pixels, pixel_bytes, w, h, false);
