@@ -17,14 +17,19 @@ uint32_t read_le(const unsigned char *p, int bytes)
     return value;
 }
 
-bool read_whole(const char *name, std::vector<unsigned char> &bytes)
+enum { MAX_SIDE = 1 << 15, MAX_PIXELS = 1 << 26 };
+// The largest picture taken, with its headers and palette; of a longer file only this much is
+// read and checked, since the loader reads no further.
+const size_t MAX_FILE_BYTES = size_t{MAX_PIXELS} * 4 + (1 << 16);
+
+bool read_start(const char *name, std::vector<unsigned char> &bytes)
 {
     std::FILE *f = std::fopen(name, "rb");
     if (!f)
         return false;
     unsigned char block[1 << 16];
     size_t got;
-    while ((got = std::fread(block, 1, sizeof block, f)) > 0)
+    while (bytes.size() < MAX_FILE_BYTES && (got = std::fread(block, 1, sizeof block, f)) > 0)
         bytes.insert(bytes.end(), block, block + got);
     const bool ok = !std::ferror(f);
     std::fclose(f);
@@ -94,7 +99,6 @@ int bit_field_pixel_bytes(const unsigned char *masks)
 bool bmp_bytes_are_sound(const unsigned char *data, size_t size)
 {
     enum { FILE_HEADER = 14, WINDOWS_HEADER = 40, OS2_HEADER = 12, MASKS = 12 };
-    enum { MAX_SIDE = 1 << 15, MAX_PIXELS = 1 << 26 };
     if (size < FILE_HEADER + OS2_HEADER || data[0] != 'B' || data[1] != 'M')
         return false;
     const uint32_t offset = read_le(data + 10, 4);
@@ -154,5 +158,5 @@ bool bmp_bytes_are_sound(const unsigned char *data, size_t size)
 bool bitmap_file_is_sound(const char *name)
 {
     std::vector<unsigned char> bytes;
-    return read_whole(name, bytes) && bmp_bytes_are_sound(bytes.data(), bytes.size());
+    return read_start(name, bytes) && bmp_bytes_are_sound(bytes.data(), bytes.size());
 }
