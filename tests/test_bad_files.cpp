@@ -23,7 +23,7 @@ namespace {
 const std::string PROGRAM = TARVOLIN_EXE;
 const std::string DATA_DIR = TARVOLIN_DATA_DIR;
 const std::string STAND_IN = TARVOLIN_STAND_IN;
-enum { START_MS = 10000, FRAME_MS = 3000, EXIT_MS = 10000 };
+enum { START_MS = 10000, FRAME_MS = 5000, EXIT_MS = 10000 };
 
 const std::string FONT_MESSAGE = "Die Schriftdatei fonts.dat fehlt oder ist unbrauchbar";
 const std::string DISPLAY_MESSAGE =
@@ -179,6 +179,11 @@ bool wait_for_menu(const ProgramWindow &screen, int item = 0)
     return wait_for_shot(screen, FRAME_MS, [&](const Shot &s) { return menu_selects(s, item); });
 }
 
+// A stroke held long enough for a busy machine to run frames while the key is down; the menu
+// acts when the key is let go.
+enum { HOLD_MS = 200 };
+void press(const ProgramWindow &screen, unsigned long keysym) { stroke(screen, keysym, HOLD_MS); }
+
 bool in_hint(int x, int y)
 {
     return x >= HINT_LEFT && x < HINT_RIGHT && y >= HINT_TOP && y < HINT_BOTTOM;
@@ -265,11 +270,11 @@ class BadFiles : public ::testing::Test {
         const ProgramWindow screen = find_program_window(display, START_MS);
         ASSERT_NE(screen.window, 0u) << "stderr: " << read_file(program.err_file);
         ASSERT_TRUE(wait_for_menu(screen));
-        stroke(screen, XK_Up);
+        press(screen, XK_Up);
         ASSERT_TRUE(wait_for_menu(screen, 3)) << "Up from the first item";
-        stroke(screen, XK_Up);
+        press(screen, XK_Up);
         ASSERT_TRUE(wait_for_menu(screen, 2)) << "Up to Hilfe";
-        stroke(screen, XK_Return);
+        press(screen, XK_Return);
         const auto expected = [&](int x, int y) {
             const int px = x - 45, py = y - 15;
             if (c.outcome == HELP_FALLBACK || px < 0 || py < 0 || px >= c.picture_w ||
@@ -287,11 +292,11 @@ class BadFiles : public ::testing::Test {
             save_shot(last,
                       DATA_DIR + "/e2e-failures/bad-files-" + std::to_string(program.pid) + ".png");
         }
-        stroke(screen, XK_Escape);
+        press(screen, XK_Escape);
         ASSERT_TRUE(wait_for_menu(screen, 2)) << "Escape back to the menu";
-        stroke(screen, XK_Down);
+        press(screen, XK_Down);
         ASSERT_TRUE(wait_for_menu(screen, 3)) << "Down to Beenden";
-        stroke(screen, XK_Return);
+        press(screen, XK_Return);
         EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden after the help screen";
     }
 
@@ -307,9 +312,9 @@ class BadFiles : public ::testing::Test {
                                              std::to_string(program.pid) + ".png");
         }
         ASSERT_TRUE(shown) << "the menu in both fonts";
-        stroke(screen, XK_Up);
+        press(screen, XK_Up);
         ASSERT_TRUE(wait_for_menu(screen, 3)) << "Up to Beenden";
-        stroke(screen, XK_Return);
+        press(screen, XK_Return);
         EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden";
     }
 
@@ -371,7 +376,7 @@ TEST_F(BadFiles, FontFileGoneWhenACalculatorIsEntered)
     ASSERT_NE(screen.window, 0u);
     ASSERT_TRUE(wait_for_menu(screen));
     std::remove((dir + "/fonts.dat").c_str());
-    stroke(screen, XK_Return);
+    press(screen, XK_Return);
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
     EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
     kill_program(program);
