@@ -179,10 +179,39 @@ bool wait_for_menu(const ProgramWindow &screen, int item = 0)
     return wait_for_shot(screen, FRAME_MS, [&](const Shot &s) { return menu_selects(s, item); });
 }
 
-// A stroke held long enough for a busy machine to run frames while the key is down; the menu
-// acts when the key is let go.
-enum { HOLD_MS = 200 };
-void press(const ProgramWindow &screen, unsigned long keysym) { stroke(screen, keysym, HOLD_MS); }
+using ShotTest = std::function<bool(const Shot &)>;
+
+ShotTest shows_menu(int item)
+{
+    return [item](const Shot &s) {
+        return menu_selects(s, item);
+    };
+}
+
+ShotTest left_menu(int item)
+{
+    return [item](const Shot &s) {
+        return !menu_selects(s, item);
+    };
+}
+
+// One step of a walk: a stroke held 200 ms, then its visible outcome, waited for with a bound.
+// On a busy machine the library's input thread can take a press and its release between two
+// frames, and the program then rightly sees no stroke; the stroke is sent again, at most 3
+// times, and only while the window still shows what it showed before.
+enum { HOLD_MS = 200, STROKES = 3 };
+bool step(const ProgramWindow &screen, unsigned long keysym, const ShotTest &before,
+          const ShotTest &after)
+{
+    for (int i = 0; i < STROKES; i++) {
+        stroke(screen, keysym, HOLD_MS);
+        if (wait_for_shot(screen, FRAME_MS, after))
+            return true;
+        if (!before(take_shot(screen)))
+            return false;
+    }
+    return false;
+}
 
 bool in_hint(int x, int y)
 {
@@ -270,11 +299,8 @@ class BadFiles : public ::testing::Test {
         const ProgramWindow screen = find_program_window(display, START_MS);
         ASSERT_NE(screen.window, 0u) << "stderr: " << read_file(program.err_file);
         ASSERT_TRUE(wait_for_menu(screen));
-        press(screen, XK_Up);
-        ASSERT_TRUE(wait_for_menu(screen, 3)) << "Up from the first item";
-        press(screen, XK_Up);
-        ASSERT_TRUE(wait_for_menu(screen, 2)) << "Up to Hilfe";
-        press(screen, XK_Return);
+        ASSERT_TRUE(step(screen, XK_Up, shows_menu(0), shows_menu(3))) << "Up from the first item";
+        ASSERT_TRUE(step(screen, XK_Up, shows_menu(3), shows_menu(2))) << "Up to Hilfe";
         const auto expected = [&](int x, int y) {
             const int px = x - 45, py = y - 15;
             if (c.outcome == HELP_FALLBACK || px < 0 || py < 0 || px >= c.picture_w ||
@@ -282,21 +308,21 @@ class BadFiles : public ::testing::Test {
                 return BACKGROUND;
             return shown_colour(c.picture_index(px, py));
         };
-        Shot last;
-        const bool shown = wait_for_shot(
-            screen, FRAME_MS, [&](const Shot &s) { return help_shows(s, expected); }, &last);
+        const ShotTest help = [&](const Shot &s) {
+            return help_shows(s, expected);
+        };
+        const bool shown = step(screen, XK_Return, shows_menu(2), help);
         EXPECT_TRUE(shown) << (c.outcome == HELP_FALLBACK ? "the cleared help screen"
                                                           : "the picture");
         if (!shown) {
             mkdir((DATA_DIR + "/e2e-failures").c_str(), 0755);
-            save_shot(last,
+            save_shot(take_shot(screen),
                       DATA_DIR + "/e2e-failures/bad-files-" + std::to_string(program.pid) + ".png");
+            return;
         }
-        press(screen, XK_Escape);
-        ASSERT_TRUE(wait_for_menu(screen, 2)) << "Escape back to the menu";
-        press(screen, XK_Down);
-        ASSERT_TRUE(wait_for_menu(screen, 3)) << "Down to Beenden";
-        press(screen, XK_Return);
+        ASSERT_TRUE(step(screen, XK_Escape, help, shows_menu(2))) << "Escape back to the menu";
+        ASSERT_TRUE(step(screen, XK_Down, shows_menu(2), shows_menu(3))) << "Down to Beenden";
+        ASSERT_TRUE(step(screen, XK_Return, shows_menu(3), left_menu(3))) << "Enter on Beenden";
         EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden after the help screen";
     }
 
@@ -312,9 +338,8 @@ class BadFiles : public ::testing::Test {
                                              std::to_string(program.pid) + ".png");
         }
         ASSERT_TRUE(shown) << "the menu in both fonts";
-        press(screen, XK_Up);
-        ASSERT_TRUE(wait_for_menu(screen, 3)) << "Up to Beenden";
-        press(screen, XK_Return);
+        ASSERT_TRUE(step(screen, XK_Up, shows_menu(0), shows_menu(3))) << "Up to Beenden";
+        ASSERT_TRUE(step(screen, XK_Return, shows_menu(3), left_menu(3))) << "Enter on Beenden";
         EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden";
     }
 
@@ -376,7 +401,7 @@ TEST_F(BadFiles, FontFileGoneWhenACalculatorIsEntered)
     ASSERT_NE(screen.window, 0u);
     ASSERT_TRUE(wait_for_menu(screen));
     std::remove((dir + "/fonts.dat").c_str());
-    press(screen, XK_Return);
+    EXPECT_TRUE(step(screen, XK_Return, shows_menu(0), left_menu(0)));
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
     EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
     kill_program(program);
