@@ -133,6 +133,30 @@ TEST_F(FileChecks, RefusesEveryShorterCutOfTheBuiltFontFile)
     }
 }
 
+// A packed file cut short can still hold all that the loader reads (the packer's last flag
+// byte, for one): each cut is refused or loads and draws.
+TEST_F(FileChecks, TakesNoCutOfAPackedFontFileThatDoesNotLoad)
+{
+    int cuts = 0, refused = 0;
+    for (const FontFile &f : *font_files) {
+        if (f.path.find("/c1.dat") == std::string::npos &&
+            f.path.find("/c2.dat") == std::string::npos)
+            continue;
+        const Bytes file = read_bytes(f.path);
+        for (size_t length = 0; length < file.size(); length++, cuts++) {
+            write_bytes(SCRATCH_DAT, Bytes(file.begin(), file.begin() + length));
+            if (!datafile_is_sound(SCRATCH_DAT.c_str(), 2)) {
+                refused++;
+                continue;
+            }
+            ASSERT_TRUE(loads_and_draws(SCRATCH_DAT, f.path)) << f.what << ", cut at " << length;
+        }
+    }
+    EXPECT_GT(cuts, 5000);
+    std::printf("%d of %d cuts of packed font files refused, the rest load and draw\n", refused,
+                cuts);
+}
+
 void put_be(Bytes &out, uint32_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; i--)
