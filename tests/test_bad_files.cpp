@@ -2,6 +2,7 @@
 // without a display. Each case ends with a clear message and status 1, or, for the help
 // picture, with the help screen's fallback; none ends by a signal or hangs.
 #include "file_bytes.h"
+#include "sound_files.h"
 #include "x_harness.h"
 
 #include <X11/keysym.h>
@@ -22,7 +23,7 @@ namespace {
 const std::string PROGRAM = TARVOLIN_EXE;
 const std::string DATA_DIR = TARVOLIN_DATA_DIR;
 const std::string STAND_IN = TARVOLIN_STAND_IN;
-enum { START_MS = 10000, FRAME_MS = 3000, EXIT_MS = 10000 };
+enum { START_MS = 10000, FRAME_MS = 5000, EXIT_MS = 10000 };
 
 const std::string FONT_MESSAGE = "Die Schriftdatei fonts.dat fehlt oder ist unbrauchbar";
 const std::string DISPLAY_MESSAGE =
@@ -37,6 +38,7 @@ enum Outcome {
     NO_DISPLAY,    // message on stderr, status 1
     HELP_FALLBACK, // help shows the cleared screen with its hint; the program goes on
     HELP_SHOWN,    // help shows the picture as `picture_colour` says
+    MENU_SHOWN,    // the menu draws with both fonts and the program quits from it
 };
 
 using Maker = std::function<void(const std::string &dir)>;
@@ -135,18 +137,80 @@ struct BadCase {
     int picture_w = 0, picture_h = 0;
 };
 
-// Keys reach the program only once it polls them: wait for its first menu frame.
-bool wait_for_menu(const ProgramWindow &screen)
+// The menu's items: the top of each and its colour when selected; the others are grey.
+struct MenuItem {
+    int y;
+    Rgb selected;
+};
+const MenuItem MENU[] = {{140, shown_colour(42)},
+                         {190, shown_colour(42)},
+                         {290, shown_colour(2)},
+                         {340, shown_colour(40)}};
+const Rgb MID_GREY = shown_colour(25);
+enum { ITEM_BAND = 40 };
+
+bool band_has(const Shot &shot, int y, Rgb colour)
 {
-    const Rgb highlight = shown_colour(42);
-    return wait_for_shot(screen, FRAME_MS, [&](const Shot &s) {
-        if (s.pixels.empty() || s.at(2, 2) != BACKGROUND)
-            return false;
-        for (int x = 0; x < s.width; x++)
-            if (s.at(x, 155) == highlight)
+    for (int row = y; row < y + ITEM_BAND && row < shot.height; row++)
+        for (int x = 0; x < shot.width; x++)
+            if (shot.at(x, row) == colour)
                 return true;
+    return false;
+}
+
+// Whether the window shows the menu with `item` drawn in its selected colour and every other
+// item in grey: both fonts of the font file have drawn.
+bool menu_selects(const Shot &shot, int item)
+{
+    if (shot.pixels.empty() || shot.at(2, 2) != BACKGROUND)
         return false;
-    });
+    for (int i = 0; i < 4; i++) {
+        const bool selected = band_has(shot, MENU[i].y, MENU[i].selected);
+        const bool grey = band_has(shot, MENU[i].y, MID_GREY);
+        if (selected != (i == item) || grey == (i == item))
+            return false;
+    }
+    return true;
+}
+
+// Keys reach the program only once it polls them: wait for the menu before each stroke.
+bool wait_for_menu(const ProgramWindow &screen, int item = 0)
+{
+    return wait_for_shot(screen, FRAME_MS, [&](const Shot &s) { return menu_selects(s, item); });
+}
+
+using ShotTest = std::function<bool(const Shot &)>;
+
+ShotTest shows_menu(int item)
+{
+    return [item](const Shot &s) {
+        return menu_selects(s, item);
+    };
+}
+
+ShotTest left_menu(int item)
+{
+    return [item](const Shot &s) {
+        return !menu_selects(s, item);
+    };
+}
+
+// One step of a walk: a stroke held 200 ms, then its visible outcome, waited for with a bound.
+// On a busy machine the library's input thread can take a press and its release between two
+// frames, and the program then rightly sees no stroke; the stroke is sent again, at most 3
+// times, and only while the window still shows what it showed before.
+enum { HOLD_MS = 200, STROKES = 3 };
+bool step(const ProgramWindow &screen, unsigned long keysym, const ShotTest &before,
+          const ShotTest &after)
+{
+    for (int i = 0; i < STROKES; i++) {
+        stroke(screen, keysym, HOLD_MS);
+        if (wait_for_shot(screen, FRAME_MS, after))
+            return true;
+        if (!before(take_shot(screen)))
+            return false;
+    }
+    return false;
 }
 
 bool in_hint(int x, int y)
@@ -219,6 +283,8 @@ class BadFiles : public ::testing::Test {
                 EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
             else
                 EXPECT_EQ(read_file(program.err_file), DISPLAY_MESSAGE + "\n");
+        } else if (c.outcome == MENU_SHOWN) {
+            walk_menu(program);
         } else {
             walk_help(c, program);
         }
@@ -233,9 +299,8 @@ class BadFiles : public ::testing::Test {
         const ProgramWindow screen = find_program_window(display, START_MS);
         ASSERT_NE(screen.window, 0u) << "stderr: " << read_file(program.err_file);
         ASSERT_TRUE(wait_for_menu(screen));
-        stroke(screen, XK_Up);
-        stroke(screen, XK_Up);
-        stroke(screen, XK_Return);
+        ASSERT_TRUE(step(screen, XK_Up, shows_menu(0), shows_menu(3))) << "Up from the first item";
+        ASSERT_TRUE(step(screen, XK_Up, shows_menu(3), shows_menu(2))) << "Up to Hilfe";
         const auto expected = [&](int x, int y) {
             const int px = x - 45, py = y - 15;
             if (c.outcome == HELP_FALLBACK || px < 0 || py < 0 || px >= c.picture_w ||
@@ -243,20 +308,39 @@ class BadFiles : public ::testing::Test {
                 return BACKGROUND;
             return shown_colour(c.picture_index(px, py));
         };
-        Shot last;
-        const bool shown = wait_for_shot(
-            screen, FRAME_MS, [&](const Shot &s) { return help_shows(s, expected); }, &last);
+        const ShotTest help = [&](const Shot &s) {
+            return help_shows(s, expected);
+        };
+        const bool shown = step(screen, XK_Return, shows_menu(2), help);
         EXPECT_TRUE(shown) << (c.outcome == HELP_FALLBACK ? "the cleared help screen"
                                                           : "the picture");
         if (!shown) {
             mkdir((DATA_DIR + "/e2e-failures").c_str(), 0755);
-            save_shot(last,
+            save_shot(take_shot(screen),
                       DATA_DIR + "/e2e-failures/bad-files-" + std::to_string(program.pid) + ".png");
+            return;
         }
-        stroke(screen, XK_Escape);
-        stroke(screen, XK_Down);
-        stroke(screen, XK_Return);
+        ASSERT_TRUE(step(screen, XK_Escape, help, shows_menu(2))) << "Escape back to the menu";
+        ASSERT_TRUE(step(screen, XK_Down, shows_menu(2), shows_menu(3))) << "Down to Beenden";
+        ASSERT_TRUE(step(screen, XK_Return, shows_menu(3), left_menu(3))) << "Enter on Beenden";
         EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden after the help screen";
+    }
+
+    // The menu draws with both fonts; Up selects Beenden, Enter ends the program.
+    void walk_menu(Program &program)
+    {
+        const ProgramWindow screen = find_program_window(display, START_MS);
+        ASSERT_NE(screen.window, 0u) << "stderr: " << read_file(program.err_file);
+        const bool shown = wait_for_menu(screen);
+        if (!shown) {
+            mkdir((DATA_DIR + "/e2e-failures").c_str(), 0755);
+            save_shot(take_shot(screen), DATA_DIR + "/e2e-failures/sound-fonts-" +
+                                             std::to_string(program.pid) + ".png");
+        }
+        ASSERT_TRUE(shown) << "the menu in both fonts";
+        ASSERT_TRUE(step(screen, XK_Up, shows_menu(0), shows_menu(3))) << "Up to Beenden";
+        ASSERT_TRUE(step(screen, XK_Return, shows_menu(3), left_menu(3))) << "Enter on Beenden";
+        EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden";
     }
 
     _XDisplay *display = nullptr;
@@ -317,7 +401,7 @@ TEST_F(BadFiles, FontFileGoneWhenACalculatorIsEntered)
     ASSERT_NE(screen.window, 0u);
     ASSERT_TRUE(wait_for_menu(screen));
     std::remove((dir + "/fonts.dat").c_str());
-    stroke(screen, XK_Return);
+    EXPECT_TRUE(step(screen, XK_Return, shows_menu(0), left_menu(0)));
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
     EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
     kill_program(program);
@@ -353,6 +437,26 @@ TEST_F(BadFiles, HelpPicture)
     };
     for (const BadCase &c : cases)
         run(c);
+}
+
+TEST_F(BadFiles, SoundFontFiles)
+{
+    char name[] = "/tmp/tarvolin-sound-XXXXXX";
+    const std::string dir = mkdtemp(name);
+    for (const FontFile &f : write_sound_font_files(DATA_DIR, dir))
+        run({f.what.c_str(), copy_of(f.path, "fonts.dat"), MENU_SHOWN});
+    remove_dir(dir);
+}
+
+TEST_F(BadFiles, SoundPictures)
+{
+    for (const PictureFile &p : sound_pictures()) {
+        const std::vector<unsigned char> bytes = p.bytes;
+        const auto make = [bytes](const std::string &dir) {
+            write_bytes(dir + "/hilf.bmp", bytes);
+        };
+        run({p.what.c_str(), make, HELP_SHOWN, {}, p.index, p.width, p.height});
+    }
 }
 
 } // namespace

@@ -1,91 +1,455 @@
-// test_file_checks.cpp: damaged font files and pictures are refused before the library sees
-// them, and whatever the checks let through loads without harm.
+// test_file_checks.cpp: the checks take every font file and picture that the library loads
+// soundly, refuse damaged ones before the library sees them, and whatever they let through of
+// random damage loads and draws without harm.
 #include "app.h"
 #include "file_bytes.h"
+#include "sound_files.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
-#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
+using Bytes = std::vector<unsigned char>;
+
 // The library picks its picture loader by the file name's extension.
-const std::string SCRATCH = "/tmp/tarvolin-check-" + std::to_string(getpid()) + ".bmp";
+const std::string SCRATCH_DIR = "/tmp/tarvolin-check-" + std::to_string(getpid());
+const std::string SCRATCH_DAT = SCRATCH_DIR + "/check.dat";
+const std::string SCRATCH_BMP = SCRATCH_DIR + "/check.bmp";
 
-// The datafile after its 4-byte packfile signature, as the checks and the library read it.
-std::vector<unsigned char> unpacked_stream(const std::vector<unsigned char> &file)
+const char *const MENU_TEXTS[] = {"Tarvolin 4Ringe", "Tarvolin 5Ringe", "Hilfe", "Beenden",
+                                  "R = 4.7 kOhm +-5%"};
+
+// `text` drawn with `font` in colour 15 on 0, as the program draws it.
+BITMAP *drawn(FONT *font, const char *text)
 {
-    return std::vector<unsigned char>(file.begin() + 4, file.end());
+    BITMAP *b = create_bitmap_ex(8, 640, 64);
+    clear_to_color(b, 0);
+    textout_ex(b, font, text, 0, 0, 15, -1);
+    return b;
 }
 
-TEST(DatafileCheck, AcceptsTheBuiltFontFileAndRefusesEveryShorterCut)
+bool same_pixels(BITMAP *a, BITMAP *b)
 {
-    const std::vector<unsigned char> stream = unpacked_stream(read_bytes(FONT_FILE));
-    ASSERT_GT(stream.size(), 1000u);
-    EXPECT_TRUE(datafile_stream_is_sound(stream.data(), stream.size(), 2));
-    EXPECT_TRUE(datafile_is_sound(FONT_FILE, 2));
-    for (size_t length = 0; length < stream.size(); length++)
-        ASSERT_FALSE(datafile_stream_is_sound(stream.data(), length, 2)) << "cut at " << length;
+    for (int y = 0; y < a->h; y++)
+        for (int x = 0; x < a->w; x++)
+            if (getpixel(a, x, y) != getpixel(b, x, y))
+                return false;
+    return true;
 }
 
-TEST(DatafileCheck, WhatItAcceptsOfRandomDamageLoads)
+int ink(BITMAP *b)
 {
-    const std::vector<unsigned char> file = read_bytes(FONT_FILE);
-    std::mt19937 random(20261216);
-    int accepted = 0;
-    for (int trial = 0; trial < 3000; trial++) {
-        std::vector<unsigned char> damaged = file;
-        const int flips = 1 + random() % 4;
-        for (int i = 0; i < flips; i++)
-            damaged[4 + random() % (damaged.size() - 4)] = random() % 256;
-        write_bytes(SCRATCH, damaged);
-        if (!datafile_is_sound(SCRATCH.c_str(), 2))
-            continue;
-        accepted++;
-        DATAFILE *data = load_datafile(SCRATCH.c_str());
-        ASSERT_NE(data, nullptr) << "seed 20261216, trial " << trial;
-        unload_datafile(data);
+    int count = 0;
+    for (int y = 0; y < b->h; y++)
+        for (int x = 0; x < b->w; x++)
+            count += getpixel(b, x, y) != 0;
+    return count;
+}
+
+// Loads the file and draws the menu's texts with objects 0 and 1; answers whether both
+// loaded as fonts, drew ink and, given a reference file, drew its very pixels.
+::testing::AssertionResult loads_and_draws(const std::string &path, const std::string &reference)
+{
+    DATAFILE *data = load_datafile(path.c_str());
+    if (!data)
+        return ::testing::AssertionFailure() << "does not load";
+    DATAFILE *ref = reference.empty() ? nullptr : load_datafile(reference.c_str());
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    for (int i = 0; i < 2 && result; i++) {
+        if (data[i].type != DAT_FONT) {
+            result = ::testing::AssertionFailure() << "object " << i << " is no font";
+            break;
+        }
+        int drawn_ink = 0;
+        for (const char *text : MENU_TEXTS) {
+            BITMAP *b = drawn(static_cast<FONT *>(data[i].dat), text);
+            drawn_ink += ink(b);
+            if (ref) {
+                BITMAP *expected = drawn(static_cast<FONT *>(ref[i].dat), text);
+                if (!same_pixels(b, expected))
+                    result = ::testing::AssertionFailure()
+                             << "object " << i << " draws \"" << text << "\" otherwise";
+                destroy_bitmap(expected);
+            }
+            destroy_bitmap(b);
+        }
+        if (drawn_ink == 0)
+            result = ::testing::AssertionFailure() << "object " << i << " draws nothing";
     }
-    std::remove(SCRATCH.c_str());
-    std::printf("%d of 3000 damaged font files accepted and loaded\n", accepted);
+    if (ref)
+        unload_datafile(ref);
+    unload_datafile(data);
+    return result;
 }
 
-TEST(DatafileCheck, KnowsFontsFromOtherObjectsAndReadsPackedFiles)
+class FileChecks : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        mkdir(SCRATCH_DIR.c_str(), 0755);
+        font_files = new std::vector<FontFile>(write_sound_font_files(".", SCRATCH_DIR));
+    }
+    static void TearDownTestSuite()
+    {
+        delete font_files;
+        const std::string command = "rm -rf '" + SCRATCH_DIR + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    static std::vector<FontFile> *font_files;
+};
+std::vector<FontFile> *FileChecks::font_files = nullptr;
+
+TEST_F(FileChecks, TakesEveryFontFileThatTheLibraryLoadsSoundly)
 {
+    int accepted = 0;
+    for (const FontFile &f : *font_files) {
+        SCOPED_TRACE(f.what);
+        EXPECT_TRUE(datafile_is_sound(f.path.c_str(), 2));
+        EXPECT_TRUE(loads_and_draws(f.path, f.reference));
+        accepted += datafile_is_sound(f.path.c_str(), 2);
+    }
+    EXPECT_TRUE(datafile_is_sound(FONT_FILE, 2));
+    std::printf("%d of %zu sound font files accepted\n", accepted, font_files->size());
+}
+
+TEST_F(FileChecks, RefusesEveryShorterCutOfTheBuiltFontFile)
+{
+    const Bytes file = read_bytes(FONT_FILE);
+    ASSERT_GT(file.size(), 1000u);
+    for (size_t length = 0; length < file.size(); length++) {
+        write_bytes(SCRATCH_DAT, Bytes(file.begin(), file.begin() + length));
+        ASSERT_FALSE(datafile_is_sound(SCRATCH_DAT.c_str(), 2)) << "cut at " << length;
+    }
+}
+
+// A packed file cut short can still hold all that the loader reads (the packer's last flag
+// byte, for one): each cut is refused or loads and draws.
+TEST_F(FileChecks, TakesNoCutOfAPackedFontFileThatDoesNotLoad)
+{
+    int cuts = 0, refused = 0;
+    for (const FontFile &f : *font_files) {
+        if (f.path.find("/c1.dat") == std::string::npos &&
+            f.path.find("/c2.dat") == std::string::npos)
+            continue;
+        const Bytes file = read_bytes(f.path);
+        for (size_t length = 0; length < file.size(); length++, cuts++) {
+            write_bytes(SCRATCH_DAT, Bytes(file.begin(), file.begin() + length));
+            if (!datafile_is_sound(SCRATCH_DAT.c_str(), 2)) {
+                refused++;
+                continue;
+            }
+            ASSERT_TRUE(loads_and_draws(SCRATCH_DAT, f.path)) << f.what << ", cut at " << length;
+        }
+    }
+    EXPECT_GT(cuts, 5000);
+    std::printf("%d of %d cuts of packed font files refused, the rest load and draw\n", refused,
+                cuts);
+}
+
+void put_be(Bytes &out, uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; i--)
+        out.push_back(value >> (8 * i) & 255);
+}
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes be(uint32_t value, int bytes)
+{
+    Bytes out;
+    put_be(out, value, bytes);
+    return out;
+}
+
+struct Part {
+    uint32_t type;
+    Bytes body;
+    long stated_extra; // stated as this much longer than the body
+};
+
+// The objects' list of a datafile, unpacked, as a nested datafile holds it.
+Bytes objects(const std::vector<Part> &parts)
+{
+    Bytes out = be(parts.size(), 4);
+    for (const Part &p : parts) {
+        put_be(out, p.type, 4);
+        put_be(out, p.body.size() + p.stated_extra, 4);
+        put_be(out, p.body.size() + p.stated_extra, 4);
+        out.insert(out.end(), p.body.begin(), p.body.end());
+    }
+    return out;
+}
+
+Bytes datafile(const std::vector<Part> &parts)
+{
+    return cat({{'s', 'l', 'h', '.', 'A', 'L', 'L', '.'}, objects(parts)});
+}
+
+// A range of 5 x 7 one-colour or 4 x 6 colour glyphs.
+Bytes range(int depth, uint32_t begin, uint32_t end)
+{
+    Bytes out = cat({be(depth, 1), be(begin, 4), be(end, 4)});
+    const int bytes = depth == 1 || depth == 255 ? 7 : 24 * (depth == 16 ? 2 : 1);
+    for (uint32_t c = begin; c <= end; c++) {
+        out = cat({out, depth == 1 || depth == 255 ? cat({be(5, 2), be(7, 2)})
+                                                   : cat({be(4, 2), be(6, 2)})});
+        out.resize(out.size() + bytes, 0x50);
+    }
+    return out;
+}
+
+Bytes font(std::initializer_list<Bytes> ranges)
+{
+    Bytes out = cat({be(0, 2), be(ranges.size(), 2)});
+    for (const Bytes &r : ranges)
+        out = cat({out, r});
+    return out;
+}
+
+const Bytes FONT_A = font({range(1, 32, 40)});
+
+Part font_part(const Bytes &body) { return {DAT_FONT, body, 0}; }
+
+// A datafile of the two fonts and then `more`.
+Bytes fonts_then(const std::vector<Part> &more)
+{
+    std::vector<Part> parts = {font_part(FONT_A), font_part(FONT_A)};
+    parts.insert(parts.end(), more.begin(), more.end());
+    return datafile(parts);
+}
+
+Bytes nested(int levels)
+{
+    Bytes body = objects({{DAT_DATA, {1, 2, 3}, 0}});
+    for (int i = 1; i < levels; i++)
+        body = objects({{DAT_FILE, body, 0}});
+    return body;
+}
+
+Bytes rle_sprite(int bits, uint32_t w, uint32_t h, int32_t size, const Bytes &codes)
+{
+    return cat({be(static_cast<uint16_t>(bits), 2), be(w, 2), be(h, 2), be(size, 4), codes});
+}
+
+Bytes le(uint32_t value, int bytes) { return little_endian(value, bytes); }
+
+// 16-bit RLE rows: a skip of 1, a run of 2 pixels, end of row.
+Bytes rle16_rows(int rows, int run = 2)
+{
+    Bytes out;
+    for (int i = 0; i < rows; i++) {
+        out = cat({out, le(0xffff, 2), le(run, 2)});
+        out.resize(out.size() + 2 * run, 7);
+        out = cat({out, le(0xf81f, 2)});
+    }
+    return out;
+}
+
+TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSoundForms)
+{
+    const Bytes bitmap_8 = cat({be(8, 2), be(3, 2), be(2, 2), Bytes(6, 1)});
+    Bytes cut_nested = nested(2);
+    cut_nested.pop_back();
+    const struct {
+        const char *what;
+        Bytes file;
+        bool sound;
+    } cases[] = {
+        {"two fonts", fonts_then({}), true},
+        {"fonts of one-colour ranges marked 1 and 255",
+         datafile({font_part(font({range(1, 32, 33), range(255, 40, 41)})), font_part(FONT_A)}),
+         true},
+        {"fonts of 8-bit colour ranges marked 8 and 0",
+         datafile({font_part(font({range(8, 32, 33), range(0, 40, 41)})), font_part(FONT_A)}),
+         true},
+        {"one-colour and colour ranges in one font",
+         datafile({font_part(font({range(1, 32, 33), range(8, 40, 41)})), font_part(FONT_A)}),
+         false},
+        {"colour ranges of 8 and 16 bits in one font",
+         datafile({font_part(font({range(8, 32, 33), range(16, 40, 41)})), font_part(FONT_A)}),
+         false},
+        {"a font of no range", datafile({font_part(font({})), font_part(FONT_A)}), false},
+        {"a range ending before it begins",
+         datafile({font_part(font({range(1, 40, 39)})), font_part(FONT_A)}), false},
+        {"a range past the last code point",
+         datafile({font_part(font({range(1, 0x10ffff, 0x110000)})), font_part(FONT_A)}), false},
+        {"glyphs of depth 7", datafile({font_part(font({range(7, 32, 33)})), font_part(FONT_A)}),
+         false},
+        {"a one-colour glyph of no width",
+         datafile({font_part(font({cat({be(1, 1), be(65, 4), be(65, 4), be(0, 2), be(7, 2)})})),
+                   font_part(FONT_A)}),
+         false},
+        {"a colour glyph of no width",
+         datafile({font_part(font({cat({be(8, 1), be(65, 4), be(65, 4), be(0, 2), be(7, 2)})})),
+                   font_part(FONT_A)}),
+         false},
+        {"a glyph of no size",
+         datafile({font_part(font({range(1, 32, 40),
+                                   cat({be(1, 1), be(65, 4), be(65, 4), be(0, 2), be(0, 2)})})),
+                   font_part(FONT_A)}),
+         true},
+        {"a font cut in its last glyph",
+         datafile({font_part(Bytes(FONT_A.begin(), FONT_A.end() - 1)), font_part(FONT_A)}), false},
+        {"a fixed-height font cut short",
+         datafile({font_part(cat({be(9, 2), Bytes(224 * 9 - 1, 0x3c)})), font_part(FONT_A)}),
+         false},
+        {"a fixed-height font",
+         datafile({font_part(cat({be(9, 2), Bytes(224 * 9, 0x3c)})), font_part(FONT_A)}), true},
+        {"a proportional font cut in a glyph",
+         datafile(
+             {font_part(cat({be(0xffff, 2), be(3, 2), be(3, 2), Bytes(8, 1)})), font_part(FONT_A)}),
+         false},
+        {"one font only", datafile({font_part(FONT_A)}), false},
+        {"a bitmap first", datafile({{DAT_BITMAP, bitmap_8, 0}, font_part(FONT_A)}), false},
+        {"an object stated longer than the file",
+         datafile({font_part(FONT_A), {DAT_FONT, FONT_A, 1}}), false},
+        {"an object stated as 1 GiB", fonts_then({{DAT_DATA, {1}, 1 << 30}}), false},
+        {"a count of 100000 objects",
+         cat({{'s', 'l', 'h', '.', 'A', 'L', 'L', '.'}, be(100000, 4)}), false},
+        {"a property cut short",
+         cat({{'s', 'l', 'h', '.', 'A', 'L', 'L', '.'},
+              be(2, 4),
+              be(DAT_PROPERTY, 4),
+              be(DAT_NAME, 4),
+              be(100, 4),
+              Bytes(10, 'A')}),
+         false},
+        {"a property of 4 GiB less 1",
+         cat({{'s', 'l', 'h', '.', 'A', 'L', 'L', '.'},
+              be(2, 4),
+              be(DAT_PROPERTY, 4),
+              be(DAT_NAME, 4),
+              be(0xffffffff, 4)}),
+         false},
+        {"8 nested datafiles", fonts_then({{DAT_FILE, nested(8), 0}}), true},
+        {"9 nested datafiles", fonts_then({{DAT_FILE, nested(9), 0}}), false},
+        {"a nested datafile cut short", fonts_then({{DAT_FILE, cut_nested, 0}}), false},
+        {"an 8-bit bitmap", fonts_then({{DAT_BITMAP, bitmap_8, 0}}), true},
+        {"a bitmap of depth 12",
+         fonts_then({{DAT_BITMAP, cat({be(12, 2), be(3, 2), be(2, 2), Bytes(12, 1)}), 0}}), false},
+        {"a 16-bit bitmap with pixels short",
+         fonts_then({{DAT_BITMAP, cat({be(16, 2), be(3, 2), be(2, 2), Bytes(11, 1)}), 0}}), false},
+        {"a 16-bit RLE sprite",
+         fonts_then({{DAT_RLE_SPRITE, rle_sprite(16, 3, 2, 20, rle16_rows(2)), 0}}), true},
+        {"a 16-bit RLE sprite unpacking past its stated size",
+         fonts_then({{DAT_RLE_SPRITE, rle_sprite(16, 3, 2, 18, rle16_rows(2)), 0}}), false},
+        {"a 16-bit RLE sprite with a row past its width",
+         fonts_then({{DAT_RLE_SPRITE, rle_sprite(16, 2, 2, 20, rle16_rows(2)), 0}}), false},
+        {"a 16-bit RLE sprite missing a row",
+         fonts_then({{DAT_RLE_SPRITE, rle_sprite(16, 3, 3, 30, rle16_rows(2)), 0}}), false},
+        {"an RLE sprite of a negative size",
+         fonts_then({{DAT_RLE_SPRITE, rle_sprite(16, 3, 2, -2, rle16_rows(2)), 0}}), false},
+        {"an 8-bit RLE sprite",
+         fonts_then({{DAT_RLE_SPRITE, rle_sprite(8, 3, 1, 4, {0xff, 2, 9, 9}), 0}}), false},
+        {"an 8-bit RLE sprite with its row ended",
+         fonts_then({{DAT_RLE_SPRITE, rle_sprite(8, 3, 1, 5, {0xff, 2, 9, 9, 0}), 0}}), true},
+        {"an RLE sprite of 32768 x 32768 empty rows",
+         fonts_then({{DAT_RLE_SPRITE, rle_sprite(8, 32768, 32768, 32768, Bytes(32768, 0)), 0}}),
+         false},
+        {"a sample",
+         fonts_then({{DAT_SAMPLE, cat({be(8, 2), be(8000, 2), be(5, 4), Bytes(5, 1)}), 0}}), true},
+        {"a stereo 16-bit sample short of its data",
+         fonts_then({{DAT_SAMPLE, cat({be(0xfff0, 2), be(8000, 2), be(5, 4), Bytes(19, 1)}), 0}}),
+         false},
+        {"a MIDI track longer than its data",
+         fonts_then({{DAT_MIDI, cat({be(96, 2), be(1000, 4), Bytes(124, 0)}), 0}}), false},
+        {"an object of a type of its own", fonts_then({{DAT_ID('M', 'I', 'N', 'E'), {9, 9}, 0}}),
+         true},
+    };
+    for (const auto &c : cases) {
+        write_bytes(SCRATCH_DAT, c.file);
+        EXPECT_EQ(datafile_is_sound(SCRATCH_DAT.c_str(), 2), c.sound) << c.what;
+        if (c.sound) {
+            EXPECT_TRUE(loads_and_draws(SCRATCH_DAT, "")) << c.what;
+        }
+    }
     const struct {
         const char *file;
         bool sound;
-    } cases[] = {
+    } files[] = {
         {"fixtures/one_font.dat", false},
         {"fixtures/bitmap_first.dat", false},
-        {"fixtures/whole_packed.dat", true},
-        {"fixtures/objects_packed.dat", false},
         {"fixtures/three_fonts.dat", true},
         {"no_such_file.dat", false},
         {"fixtures", false},
         {"hilf.bmp", false},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(datafile_is_sound(c.file, 2), c.sound) << c.file;
+    for (const auto &f : files)
+        EXPECT_EQ(datafile_is_sound(f.file, 2), f.sound) << f.file;
+}
+
+// Damages `file` at random `trials` times; each damaged file that the check takes must load
+// and draw. Answers how many it took.
+int accepted_of_random_damage(const Bytes &file, int trials, unsigned seed)
+{
+    std::mt19937 random(seed);
+    int accepted = 0;
+    for (int trial = 0; trial < trials; trial++) {
+        Bytes damaged = file;
+        const int flips = 1 + random() % 4;
+        for (int i = 0; i < flips; i++)
+            damaged[4 + random() % (damaged.size() - 4)] = random() % 256;
+        if (random() % 8 == 0)
+            damaged.resize(4 + random() % (damaged.size() - 4));
+        write_bytes(SCRATCH_DAT, damaged);
+        if (!datafile_is_sound(SCRATCH_DAT.c_str(), 2))
+            continue;
+        accepted++;
+        DATAFILE *data = load_datafile(SCRATCH_DAT.c_str());
+        EXPECT_NE(data, nullptr) << "seed " << seed << ", trial " << trial;
+        if (!data)
+            continue;
+        for (int i = 0; i < 2; i++)
+            for (const char *text : MENU_TEXTS)
+                destroy_bitmap(drawn(static_cast<FONT *>(data[i].dat), text));
+        unload_datafile(data);
+    }
+    return accepted;
+}
+
+TEST_F(FileChecks, WhatItTakesOfRandomDamageToFontFilesLoadsAndDraws)
+{
+    std::vector<std::pair<std::string, int>> sources = {{FONT_FILE, 3000}};
+    for (const FontFile &f : *font_files)
+        if (read_bytes(f.path).size() < 40000)
+            sources.push_back({f.path, 300});
+    int trials = 0, accepted = 0;
+    for (const auto &source : sources) {
+        accepted +=
+            accepted_of_random_damage(read_bytes(source.first), source.second, 20261216 + trials);
+        trials += source.second;
+    }
+    std::printf("random damage to %zu font files: %d of %d accepted, loaded and drawn, %d "
+                "refused\n",
+                sources.size(), accepted, trials, trials - accepted);
 }
 
 // A BMP with a 40-byte header; `pixels` follow the palette directly.
-std::vector<unsigned char> bmp(int32_t w, int32_t h, int bits, uint32_t compression,
-                               uint32_t colours, const std::vector<unsigned char> &pixels,
-                               uint32_t offset = 0)
+Bytes bmp(int32_t w, int32_t h, int bits, uint32_t compression, uint32_t colours,
+          const Bytes &pixels, uint32_t offset = 0)
 {
     const uint32_t palette = bits <= 8 ? 4 * (colours ? colours : 1u << bits) : 0;
     const uint32_t data_offset = offset ? offset : 14 + 40 + palette;
-    std::vector<unsigned char> out = {'B', 'M'};
+    Bytes out = {'B', 'M'};
     auto put = [&](uint32_t value, int bytes) {
-        const std::vector<unsigned char> b = little_endian(value, bytes);
+        const Bytes b = little_endian(value, bytes);
         out.insert(out.end(), b.begin(), b.end());
     };
     put(data_offset + pixels.size(), 4);
@@ -107,36 +471,60 @@ std::vector<unsigned char> bmp(int32_t w, int32_t h, int bits, uint32_t compress
     return out;
 }
 
-std::vector<unsigned char> patched(std::vector<unsigned char> file, size_t at,
-                                   const std::vector<unsigned char> &bytes)
+Bytes patched(Bytes file, size_t at, const Bytes &bytes)
 {
     std::copy(bytes.begin(), bytes.end(), file.begin() + at);
     return file;
 }
 
+// A bit-field picture: the masks follow the header, the pixels the masks.
+Bytes bit_fields(int w, int h, int bits, uint32_t red, uint32_t blue, size_t pixel_bytes,
+                 uint32_t offset = 14 + 40 + 12)
+{
+    Bytes masks = cat({le(red, 4), le(0, 4), le(blue, 4)});
+    masks.resize(12 + pixel_bytes, 0x33);
+    return bmp(w, h, bits, 3, 0, masks, offset);
+}
+
 struct PictureCase {
     const char *what;
-    std::vector<unsigned char> file;
+    Bytes file;
     bool sound;
 };
 
 std::vector<PictureCase> picture_cases()
 {
-    const std::vector<unsigned char> plain_8(4 * 3, 7);
-    const std::vector<unsigned char> plain_24(12 * 3, 200);
+    const Bytes plain_8(4 * 3, 7);
+    const Bytes plain_24(12 * 3, 200);
     // 4 x 3 in RLE8: a run of 4, end of line, a run of 1 and three pixels stored as they are
     // (padded to an even count), end of line, a move one pixel right, end of bitmap.
-    const std::vector<unsigned char> rle = {4, 9, 0, 0, 1, 5, 0, 3, 1, 2,
-                                            3, 0, 0, 0, 0, 2, 1, 0, 0, 1};
-    const std::vector<unsigned char> rle_past_row = {5, 9, 0, 1};
-    const std::vector<unsigned char> rle_no_end = {4, 9, 0, 0};
-    const std::vector<unsigned char> rle_rows_past = {0, 0, 0, 0, 0, 0, 0, 0, 4, 9, 0, 1};
+    const Bytes rle = {4, 9, 0, 0, 1, 5, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 1, 0, 0, 1};
+    // Three rows, the last ended by its end of line: the loader stops there.
+    const Bytes rle_rows_only = {4, 9, 0, 0, 4, 9, 0, 0, 4, 9, 0, 0};
+    const Bytes rle_past_row = {5, 9, 0, 1};
+    const Bytes rle_no_end = {4, 9, 0, 0};
+    const Bytes rle_moved_below = {0, 2, 0, 3, 1, 9, 0, 1};
+    const Bytes rle_moved_onto_last = {0, 2, 0, 2, 1, 9, 0, 1};
+    const Bytes rle_end = {0, 1};
     return {
         {"8 bits", bmp(4, 3, 8, 0, 0, plain_8), true},
         {"24 bits", bmp(4, 3, 24, 0, 0, plain_24), true},
         {"16 palette colours", bmp(4, 3, 8, 0, 16, plain_8), true},
         {"RLE8", bmp(4, 3, 8, 1, 0, rle), true},
-        {"pixel data cut short", bmp(4, 3, 24, 0, 0, std::vector<unsigned char>(35)), false},
+        {"RLE8 of rows ended only by their ends of line", bmp(4, 3, 8, 1, 0, rle_rows_only), true},
+        {"RLE8 moved onto its last row", bmp(4, 3, 8, 1, 0, rle_moved_onto_last), true},
+        {"RLE8 with a run moved one row below", bmp(4, 3, 8, 1, 0, rle_moved_below), false},
+        {"RLE8 of 32768 x 32768 pixels", bmp(32768, 32768, 8, 1, 0, rle_end), false},
+        {"RLE8 of 1024 x 1024 pixels", bmp(1024, 1024, 8, 1, 0, rle_end), true},
+        {"16-bit bit fields", bit_fields(3, 2, 16, 0xf800, 0x1f, 16), true},
+        {"15-bit bit fields", bit_fields(3, 2, 16, 0x7c00, 0x1f, 16), true},
+        {"32-bit bit fields", bit_fields(3, 2, 32, 0xff0000, 0xff, 24), true},
+        {"16-bit bit fields 12 bytes short", bit_fields(3, 2, 16, 0xf800, 0x1f, 4, 14 + 40), false},
+        {"32-bit bit fields 12 bytes short", bit_fields(3, 2, 32, 0xff0000, 0xff, 12, 14 + 40),
+         false},
+        {"bit fields of masks the loader does not know", bit_fields(3, 2, 16, 0xf00, 0xf, 16),
+         false},
+        {"pixel data cut short", bmp(4, 3, 24, 0, 0, Bytes(35)), false},
         {"huge dimensions", bmp(100000, 100000, 8, 0, 0, plain_8), false},
         {"huge area", bmp(30000, 30000, 8, 0, 0, plain_8), false},
         {"zero width", bmp(0, 3, 8, 0, 0, plain_8), false},
@@ -144,11 +532,10 @@ std::vector<PictureCase> picture_cases()
         {"RLE flag on plain data", bmp(4, 3, 8, 1, 0, plain_8), false},
         {"RLE run past the row", bmp(4, 3, 8, 1, 0, rle_past_row), false},
         {"RLE without its end", bmp(4, 3, 8, 1, 0, rle_no_end), false},
-        {"RLE rows past the bottom", bmp(4, 3, 8, 1, 0, rle_rows_past), false},
         {"RLE4 flag on 8 bits", bmp(4, 3, 8, 2, 0, rle), false},
         {"data offset past the end", bmp(4, 3, 8, 0, 0, plain_8, 0x7fffffff), false},
-        {"data offset inside the palette", bmp(4, 3, 8, 0, 0, plain_8, 60), false},
-        {"more colours than 8 bits hold", bmp(4, 3, 8, 0, 100000, plain_8), false},
+        {"an offset inside the header: the pixels follow it", bmp(4, 3, 8, 0, 0, plain_8, 20),
+         true},
         {"7 bits per pixel", bmp(4, 3, 7, 0, 0, plain_8), false},
         {"unknown compression", bmp(4, 3, 8, 9, 0, plain_8), false},
         {"a newer header", patched(bmp(4, 3, 8, 0, 0, plain_8), 14, {124}), false},
@@ -156,44 +543,71 @@ std::vector<PictureCase> picture_cases()
     };
 }
 
-TEST(BmpCheck, AcceptsPicturesTheLibraryReadsAndRefusesDamagedOnes)
+BITMAP *load_scratch_picture(const Bytes &file)
+{
+    write_bytes(SCRATCH_BMP, file);
+    return load_bitmap(SCRATCH_BMP.c_str(), nullptr);
+}
+
+TEST_F(FileChecks, TakesPicturesTheLibraryReadsAndRefusesDamagedOnes)
 {
     for (const PictureCase &c : picture_cases()) {
         EXPECT_EQ(bmp_bytes_are_sound(c.file.data(), c.file.size()), c.sound) << c.what;
-        write_bytes(SCRATCH, c.file);
-        EXPECT_EQ(bitmap_file_is_sound(SCRATCH.c_str()), c.sound) << c.what;
+        write_bytes(SCRATCH_BMP, c.file);
+        EXPECT_EQ(bitmap_file_is_sound(SCRATCH_BMP.c_str()), c.sound) << c.what;
         if (c.sound) {
-            BITMAP *picture = load_bitmap(SCRATCH.c_str(), nullptr);
+            BITMAP *picture = load_scratch_picture(c.file);
             EXPECT_NE(picture, nullptr) << c.what;
             if (picture)
                 destroy_bitmap(picture);
         }
     }
-    std::remove(SCRATCH.c_str());
+    int accepted = 0;
+    const std::vector<PictureFile> pictures = sound_pictures();
+    for (const PictureFile &p : pictures) {
+        SCOPED_TRACE(p.what);
+        EXPECT_TRUE(bmp_bytes_are_sound(p.bytes.data(), p.bytes.size()));
+        accepted += bmp_bytes_are_sound(p.bytes.data(), p.bytes.size());
+        BITMAP *picture = load_scratch_picture(p.bytes);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->w, p.width);
+        EXPECT_EQ(picture->h, p.height);
+        int wrong = 0;
+        if (p.bits <= 8) {
+            for (int y = 0; y < p.height; y++)
+                for (int x = 0; x < p.width; x++)
+                    wrong += getpixel(picture, x, y) != p.index(x, y);
+        }
+        EXPECT_EQ(wrong, 0);
+        destroy_bitmap(picture);
+    }
+    std::printf("%d of %zu sound pictures accepted\n", accepted, pictures.size());
 }
 
-TEST(BmpCheck, AcceptsTheBuiltPictureAndRefusesEveryShorterCut)
+TEST_F(FileChecks, RefusesEveryShorterCutOfTheBuiltPicture)
 {
-    const std::vector<unsigned char> file = read_bytes(HELP_PICTURE_FILE);
+    const Bytes file = read_bytes(HELP_PICTURE_FILE);
     EXPECT_TRUE(bmp_bytes_are_sound(file.data(), file.size()));
     for (size_t length = 0; length < file.size(); length++)
         ASSERT_FALSE(bmp_bytes_are_sound(file.data(), length)) << "cut at " << length;
 }
 
-TEST(BmpCheck, WhatItAcceptsOfRandomDamageLoads)
+TEST_F(FileChecks, WhatItTakesOfRandomDamageToPicturesLoads)
 {
-    std::vector<std::vector<unsigned char>> pictures;
+    std::vector<Bytes> pictures;
     for (const PictureCase &c : picture_cases())
-        if (c.sound)
+        if (c.sound && c.file.size() < 100000)
             pictures.push_back(c.file);
-    std::vector<unsigned char> built = read_bytes(HELP_PICTURE_FILE);
+    for (const PictureFile &p : sound_pictures())
+        pictures.push_back(p.bytes);
+    Bytes built = read_bytes(HELP_PICTURE_FILE);
     built.resize(14 + 40 + 1024 + 590 * 8);
-    pictures.push_back(
-        bmp(590, 8, 8, 0, 0, std::vector<unsigned char>(built.end() - 590 * 8, built.end())));
+    pictures.push_back(bmp(590, 8, 8, 0, 0, Bytes(built.end() - 590 * 8, built.end())));
     std::mt19937 random(20261216);
     int accepted = 0;
-    for (int trial = 0; trial < 4000; trial++) {
-        std::vector<unsigned char> damaged = pictures[trial % pictures.size()];
+    const int trials = 6000;
+    for (int trial = 0; trial < trials; trial++) {
+        Bytes damaged = pictures[trial % pictures.size()];
         const size_t span = std::min<size_t>(damaged.size(), 14 + 40 + 1024 + 64);
         for (int i = 0, flips = 1 + random() % 3; i < flips; i++)
             damaged[random() % span] = random() % 256;
@@ -202,13 +616,12 @@ TEST(BmpCheck, WhatItAcceptsOfRandomDamageLoads)
         if (!bmp_bytes_are_sound(damaged.data(), damaged.size()))
             continue;
         accepted++;
-        write_bytes(SCRATCH, damaged);
-        BITMAP *picture = load_bitmap(SCRATCH.c_str(), nullptr);
+        BITMAP *picture = load_scratch_picture(damaged);
         if (picture)
             destroy_bitmap(picture);
     }
-    std::remove(SCRATCH.c_str());
-    std::printf("%d of 4000 damaged pictures accepted and loaded\n", accepted);
+    std::printf("random damage to %zu pictures: %d of %d accepted and loaded, %d refused\n",
+                pictures.size(), accepted, trials, trials - accepted);
 }
 
 } // namespace

@@ -33,12 +33,11 @@ void show_buffer();
 // its release; the flags of keys that are not asked stay as they are.
 int key_edge(int scancode);
 
-// Whether a file holds what the library's loaders can take without harm: a datafile whose
-// sizes all lie within the file and whose first `fonts` objects are fonts, or a BMP picture
-// whose header and pixel data agree with the file's length. The byte forms take a datafile
-// as the library reads it after its packfile signature, and a BMP file whole.
+// Whether a file holds what the library's loaders take without harm: a datafile whose objects
+// all read as the loader reads them, within the file and within bounds, and whose first `fonts`
+// objects are fonts; or a BMP picture whose header and pixel data agree with the file's
+// length. The byte form takes a BMP file whole.
 bool datafile_is_sound(const char *name, int fonts);
-bool datafile_stream_is_sound(const unsigned char *data, size_t size, int fonts);
 bool bitmap_file_is_sound(const char *name);
 bool bmp_bytes_are_sound(const unsigned char *data, size_t size);
 

@@ -1,0 +1,162 @@
+// bmp_checks.cpp: checks a BMP picture before the library loads it, reading its header and
+// pixel data the way the library's loader does. The loader trusts every size that a file
+// states and writes out of bounds, hangs or runs out of memory on damaged files.
+#include "app.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+uint32_t read_le(const unsigned char *p, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; i--)
+        value = value << 8 | p[i];
+    return value;
+}
+
+enum { MAX_SIDE = 1 << 15, MAX_PIXELS = 1 << 26 };
+// The largest picture taken, with its headers and palette; of a longer file only this much is
+// read and checked, since the loader reads no further.
+const size_t MAX_FILE_BYTES = size_t{MAX_PIXELS} * 4 + (1 << 16);
+
+bool read_start(const char *name, std::vector<unsigned char> &bytes)
+{
+    std::FILE *f = std::fopen(name, "rb");
+    if (!f)
+        return false;
+    unsigned char block[1 << 16];
+    size_t got;
+    while (bytes.size() < MAX_FILE_BYTES && (got = std::fread(block, 1, sizeof block, f)) > 0)
+        bytes.insert(bytes.end(), block, block + got);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// Walks run-length coded pixels as the loader does, from the bottom row up, and answers whether
+// every pixel that it sets lies inside the picture and the codes end before the data does.
+bool rle_is_sound(const unsigned char *data, size_t size, long w, long h, bool four_bits)
+{
+    size_t pos = 0;
+    for (long line = h - 1;; line--) {
+        if (line < 0)
+            return true;
+        long x = 0;
+        for (bool end_of_row = false; !end_of_row;) {
+            if (pos + 2 > size)
+                return false;
+            const int count = data[pos], value = data[pos + 1];
+            pos += 2;
+            if (count > 0) {
+                if (line < 0 || x + count > w)
+                    return false;
+                x += count;
+            } else if (value == 0) {
+                end_of_row = true;
+            } else if (value == 1) {
+                return true;
+            } else if (value == 2) {
+                // A move right and down, possibly out of the picture: only pixels set there harm.
+                if (pos + 2 > size)
+                    return false;
+                x += data[pos];
+                line -= data[pos + 1];
+                pos += 2;
+            } else {
+                // Pixels stored as they are: 8-bit ones padded to 2 bytes, 4-bit ones read in
+                // groups of 4.
+                const size_t bytes = four_bits ? (value + 3) / 4 * 2 : (value + 1) / 2 * 2;
+                if (pos + bytes > size || line < 0 || x + value > w)
+                    return false;
+                pos += bytes;
+                x += value;
+            }
+            if (x - 1 > w)
+                end_of_row = true;
+        }
+    }
+}
+
+enum { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
+
+// Bytes per pixel of a bit-field picture by its masks, as the loader chooses its depth; 0 for
+// masks that it does not load.
+int bit_field_pixel_bytes(const unsigned char *masks)
+{
+    const uint32_t red = read_le(masks, 4), blue = read_le(masks + 8, 4);
+    if (blue == 0x001f && (red == 0x7c00 || red == 0xf800))
+        return 2;
+    if (blue == 0x0000ff && red == 0xff0000)
+        return 4;
+    return 0;
+}
+
+} // namespace
+
+bool bmp_bytes_are_sound(const unsigned char *data, size_t size)
+{
+    enum { FILE_HEADER = 14, WINDOWS_HEADER = 40, OS2_HEADER = 12, MASKS = 12 };
+    if (size < FILE_HEADER + OS2_HEADER || data[0] != 'B' || data[1] != 'M')
+        return false;
+    const uint32_t offset = read_le(data + 10, 4);
+    const uint32_t header = read_le(data + 14, 4);
+    if ((header != WINDOWS_HEADER && header != OS2_HEADER) || size < FILE_HEADER + header)
+        return false;
+    const unsigned char *info = data + FILE_HEADER;
+    const bool os2 = header == OS2_HEADER;
+    // The sizes as the loader keeps them: OS/2's in 16 bits without a sign, Windows' in 32 bits,
+    // where a negative height (rows stored from the top) turns into a huge one.
+    const uint32_t w = os2 ? read_le(info + 4, 2) : read_le(info + 4, 4);
+    const uint32_t h = os2 ? read_le(info + 6, 2) : read_le(info + 8, 4);
+    const unsigned bits = read_le(info + (os2 ? 10 : 14), 2);
+    const uint32_t compression = os2 ? uint32_t{BI_RGB} : read_le(info + 16, 4);
+    if (w == 0 || h == 0 || w > MAX_SIDE || h > MAX_SIDE || uint64_t{w} * h > MAX_PIXELS)
+        return false;
+
+    // The loader reads the pixels right after what it takes for the palette, all up to the
+    // stated data offset, or right after the masks of a bit-field picture; the offset itself
+    // it never seeks to.
+    size_t start = FILE_HEADER + header;
+    int bit_field_bytes = 0;
+    if (compression == BI_BITFIELDS) {
+        if (start + MASKS > size)
+            return false;
+        bit_field_bytes = bit_field_pixel_bytes(data + start);
+        start += MASKS;
+    } else {
+        const int32_t palette = static_cast<int32_t>(offset - start);
+        if (palette > 0)
+            start += palette;
+    }
+    if (start > size)
+        return false;
+    const unsigned char *pixels = data + start;
+    const size_t pixel_bytes = size - start;
+    switch (compression) {
+    case BI_RGB: {
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            return false;
+        const uint64_t row = (uint64_t{w} * bits + 31) / 32 * 4;
+        return row * h <= pixel_bytes;
+    }
+    case BI_BITFIELDS: {
+        const uint64_t row = (uint64_t{w} * bit_field_bytes + 3) / 4 * 4;
+        return bit_field_bytes && row * h <= pixel_bytes;
+    }
+    case BI_RLE8:
+        return bits == 8 && rle_is_sound(pixels, pixel_bytes, w, h, false);
+    case BI_RLE4:
+        return bits == 4 && rle_is_sound(pixels, pixel_bytes, w, h, true);
+    default:
+        return false;
+    }
+}
+
+bool bitmap_file_is_sound(const char *name)
+{
+    std::vector<unsigned char> bytes;
+    return read_start(name, bytes) && bmp_bytes_are_sound(bytes.data(), bytes.size());
+}
