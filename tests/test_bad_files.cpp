@@ -138,15 +138,19 @@ struct BadCase {
 // Keys reach the program only once it polls them: wait for its first menu frame.
 bool wait_for_menu(const ProgramWindow &screen)
 {
-    const Rgb highlight = shown_colour(42);
-    return wait_for_shot(screen, FRAME_MS, [&](const Shot &s) {
-        if (s.pixels.empty() || s.at(2, 2) != BACKGROUND)
-            return false;
-        for (int x = 0; x < s.width; x++)
-            if (s.at(x, 155) == highlight)
-                return true;
-        return false;
-    });
+    return wait_for_shot(screen, FRAME_MS, [](const Shot &s) { return highlighted_item(s) == 0; });
+}
+
+// A stroke in the menu, and the bounded wait until the menu shows `item` highlighted.
+::testing::AssertionResult menu_stroke(const ProgramWindow &screen, unsigned long keysym, int item)
+{
+    Shot last;
+    if (stroke_until(
+            screen, keysym, FRAME_MS, [&](const Shot &s) { return highlighted_item(s) == item; },
+            &last))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "after " << key_name(keysym) << " the menu shows item "
+                                         << highlighted_item(last) << ", not item " << item;
 }
 
 bool in_hint(int x, int y)
@@ -233,9 +237,9 @@ class BadFiles : public ::testing::Test {
         const ProgramWindow screen = find_program_window(display, START_MS);
         ASSERT_NE(screen.window, 0u) << "stderr: " << read_file(program.err_file);
         ASSERT_TRUE(wait_for_menu(screen));
-        stroke(screen, XK_Up);
-        stroke(screen, XK_Up);
-        stroke(screen, XK_Return);
+        ASSERT_TRUE(menu_stroke(screen, XK_Up, 3));
+        ASSERT_TRUE(menu_stroke(screen, XK_Up, 2));
+        stroke(screen, XK_Return, KEY_HOLD_MS, 0);
         const auto expected = [&](int x, int y) {
             const int px = x - 45, py = y - 15;
             if (c.outcome == HELP_FALLBACK || px < 0 || py < 0 || px >= c.picture_w ||
@@ -253,9 +257,9 @@ class BadFiles : public ::testing::Test {
             save_shot(last,
                       DATA_DIR + "/e2e-failures/bad-files-" + std::to_string(program.pid) + ".png");
         }
-        stroke(screen, XK_Escape);
-        stroke(screen, XK_Down);
-        stroke(screen, XK_Return);
+        EXPECT_TRUE(menu_stroke(screen, XK_Escape, 2));
+        EXPECT_TRUE(menu_stroke(screen, XK_Down, 3));
+        stroke(screen, XK_Return, KEY_HOLD_MS, 0);
         EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden after the help screen";
     }
 
@@ -317,7 +321,7 @@ TEST_F(BadFiles, FontFileGoneWhenACalculatorIsEntered)
     ASSERT_NE(screen.window, 0u);
     ASSERT_TRUE(wait_for_menu(screen));
     std::remove((dir + "/fonts.dat").c_str());
-    stroke(screen, XK_Return);
+    stroke(screen, XK_Return, KEY_HOLD_MS, 0);
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
     EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
     kill_program(program);
