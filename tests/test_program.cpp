@@ -51,6 +51,15 @@ std::string describe(const std::vector<Rgb> &colours)
     return text;
 }
 
+// The library without a display, for reading the data files as the program does.
+void use_allegro_for_files()
+{
+    static bool installed = false;
+    if (!installed)
+        install_allegro(SYSTEM_NONE, &errno, atexit);
+    installed = true;
+}
+
 // Whether the shot shows the help picture at 45, 15, looked at in every `step`-th pixel.
 bool shows_picture(const Shot &s, BITMAP *picture, int step)
 {
@@ -61,6 +70,23 @@ bool shows_picture(const Shot &s, BITMAP *picture, int step)
             if (s.at(45 + x, 15 + y) != shown_colour(getpixel(picture, x, y)))
                 return false;
     return true;
+}
+
+// The rows from the first to the last that hold ink in each item's band of the menu.
+std::string ink_heights(const Shot &s)
+{
+    std::string text;
+    for (int i = 0; i < 4 && !s.pixels.empty(); i++) {
+        int top = -1, bottom = -1;
+        for (int y = MENU_PLACES[i].y; y < MENU_PLACES[i].y + 40 && y < s.height; y++)
+            for (int x = 0; x < s.width; x++)
+                if (s.at(x, y) != BACKGROUND) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+        text += std::to_string(top < 0 ? 0 : bottom - top + 1) + (i < 3 ? ", " : "");
+    }
+    return text;
 }
 
 std::string failure_dir()
@@ -205,6 +231,44 @@ TEST_F(RealProgram, UpAndDownMoveTheHighlightOnReleaseWithWrapAround)
     }
 }
 
+// The menu as drawn with the font file's own objects: object 1 for the selected item, object
+// 0 for the others.
+TEST_F(RealProgram, MenuDrawsTheSelectedItemWithFontObjectOneAndTheOthersWithObjectZero)
+{
+    use_allegro_for_files();
+    DATAFILE *fonts = load_datafile((DATA_DIR + "/fonts.dat").c_str());
+    ASSERT_NE(fonts, nullptr);
+    FONT *const objects[2] = {static_cast<FONT *>(fonts[0].dat), static_cast<FONT *>(fonts[1].dat)};
+    ASSERT_NE(text_height(objects[0]), text_height(objects[1]));
+    const char *const labels[] = {"Tarvolin 4Ringe", "Tarvolin 5Ringe", "Hilfe", "Beenden"};
+    const int selected_colours[] = {42, 42, 2, 40};
+    BITMAP *expected = create_bitmap_ex(8, 640, 480);
+    for (int selected = 0; selected < 4; selected++) {
+        if (selected > 0)
+            stroke_to_menu(XK_Down, selected);
+        clear_to_color(expected, 11);
+        for (int i = 0; i < 4; i++)
+            textout_centre_ex(expected, objects[i == selected], labels[i], 320, MENU_PLACES[i].y,
+                              i == selected ? selected_colours[i] : 25, -1);
+        const auto same = [&](const Shot &s) {
+            if (s.pixels.empty())
+                return false;
+            for (int y = 0; y < 480; y++)
+                for (int x = 0; x < 640; x++)
+                    if (s.at(x, y) != shown_colour(getpixel(expected, x, y)))
+                        return false;
+            return true;
+        };
+        EXPECT_TRUE(wait_for_shot(screen, FRAME_MS, same, &last))
+            << "item " << selected << " selected: the window is not the menu drawn with object 1 "
+            << "for the selected item and object 0 for the others; item heights shown "
+            << ink_heights(last) << ", object 0 draws " << text_height(objects[0])
+            << " rows high, object 1 " << text_height(objects[1]);
+    }
+    destroy_bitmap(expected);
+    unload_datafile(fonts);
+}
+
 TEST_F(RealProgram, FourRingCalculatorFollowsEveryRingKey)
 {
     walk_calculator(0, RING_CENTRES_4, {114, 16, 7, 7}, HELP_TEXT_4,
@@ -274,7 +338,7 @@ TEST_F(RealProgram, EnterHeldOverEscapeEntersTheCalculatorAgain)
 
 TEST_F(RealProgram, HelpShowsThePictureWithItsHint)
 {
-    install_allegro(SYSTEM_NONE, &errno, atexit);
+    use_allegro_for_files();
     PALETTE palette;
     BITMAP *picture = load_bitmap((DATA_DIR + "/hilf.bmp").c_str(), palette);
     ASSERT_NE(picture, nullptr);
@@ -303,7 +367,7 @@ TEST_F(RealProgram, BeendenEndsTheProcessWithStatusZero)
 // Entering and leaving every screen, 200 times over; every stroke is followed by what it shows.
 TEST_F(RealProgram, TwoHundredCyclesThroughEveryScreenKeepTheSize)
 {
-    install_allegro(SYSTEM_NONE, &errno, atexit);
+    use_allegro_for_files();
     PALETTE palette;
     BITMAP *picture = load_bitmap((DATA_DIR + "/hilf.bmp").c_str(), palette);
     ASSERT_NE(picture, nullptr);
