@@ -145,7 +145,7 @@ bool wait_for_menu(const ProgramWindow &screen)
 ::testing::AssertionResult menu_stroke(const ProgramWindow &screen, unsigned long keysym, int item)
 {
     Shot last;
-    if (stroke_until(
+    if (menu_stroke_until(
             screen, keysym, FRAME_MS, [&](const Shot &s) { return highlighted_item(s) == item; },
             &last))
         return ::testing::AssertionSuccess();
@@ -239,7 +239,6 @@ class BadFiles : public ::testing::Test {
         ASSERT_TRUE(wait_for_menu(screen));
         ASSERT_TRUE(menu_stroke(screen, XK_Up, 3));
         ASSERT_TRUE(menu_stroke(screen, XK_Up, 2));
-        stroke(screen, XK_Return, KEY_HOLD_MS, 0);
         const auto expected = [&](int x, int y) {
             const int px = x - 45, py = y - 15;
             if (c.outcome == HELP_FALLBACK || px < 0 || py < 0 || px >= c.picture_w ||
@@ -248,8 +247,9 @@ class BadFiles : public ::testing::Test {
             return shown_colour(c.picture_index(px, py));
         };
         Shot last;
-        const bool shown = wait_for_shot(
-            screen, FRAME_MS, [&](const Shot &s) { return help_shows(s, expected); }, &last);
+        const bool shown = hold_until(
+            screen, XK_Return, FRAME_MS, [&](const Shot &s) { return help_shows(s, expected); },
+            &last);
         EXPECT_TRUE(shown) << (c.outcome == HELP_FALLBACK ? "the cleared help screen"
                                                           : "the picture");
         if (!shown) {
@@ -259,7 +259,7 @@ class BadFiles : public ::testing::Test {
         }
         EXPECT_TRUE(menu_stroke(screen, XK_Escape, 2));
         EXPECT_TRUE(menu_stroke(screen, XK_Down, 3));
-        stroke(screen, XK_Return, KEY_HOLD_MS, 0);
+        hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
         EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden after the help screen";
     }
 
@@ -321,7 +321,7 @@ TEST_F(BadFiles, FontFileGoneWhenACalculatorIsEntered)
     ASSERT_NE(screen.window, 0u);
     ASSERT_TRUE(wait_for_menu(screen));
     std::remove((dir + "/fonts.dat").c_str());
-    stroke(screen, XK_Return, KEY_HOLD_MS, 0);
+    hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
     EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
     kill_program(program);

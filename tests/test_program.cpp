@@ -135,8 +135,11 @@ class RealProgram : public ::testing::Test {
     // A stroke whose outcome is the menu with `item` highlighted.
     void stroke_to_menu(unsigned long keysym, int item)
     {
-        stroke(screen, keysym, KEY_HOLD_MS, 0);
-        expect_menu(item, key_name(keysym));
+        const bool shown = menu_stroke_until(
+            screen, keysym, FRAME_MS, [&](const Shot &s) { return highlighted_item(s) == item; },
+            &last);
+        EXPECT_TRUE(shown) << "after " << key_name(keysym) << ": menu with item " << item
+                           << " highlighted; shown: item " << highlighted_item(last);
     }
 
     void expect_rings(const int *centres, const std::vector<Rgb> &expected,
@@ -168,14 +171,29 @@ class RealProgram : public ::testing::Test {
         EXPECT_TRUE(message_boxes(program.pid).empty()) << "the box came back after " << after;
     }
 
+    // Enter, held until the calculator shows its entry rings.
+    void enter_calculator(const int *centres, const std::vector<Rgb> &entry)
+    {
+        const int count = static_cast<int>(entry.size());
+        hold_until(screen, XK_Return, FRAME_MS,
+                   [&](const Shot &s) { return rings(s, centres, count) == entry; });
+        expect_rings(centres, entry, "Return");
+    }
+
+    // Enter on "Beenden", held until the window is gone, and the exit status.
+    int quit_from_menu()
+    {
+        hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
+        return wait_for_exit(program, EXIT_MS);
+    }
+
     void walk_calculator(int item, const int *centres, std::initializer_list<int> entry,
                          const char *help_text,
                          const std::vector<std::pair<unsigned long, std::vector<Rgb>>> &steps)
     {
         for (int i = 1; i <= item; i++)
             stroke_to_menu(XK_Down, i);
-        stroke(screen, XK_Return, KEY_HOLD_MS, 0);
-        expect_rings(centres, shown(entry), "entry");
+        enter_calculator(centres, shown(entry));
         std::vector<Rgb> before = shown(entry);
         for (const auto &step : steps) {
             stroke(screen, step.first, KEY_HOLD_MS, 0);
@@ -223,10 +241,12 @@ TEST_F(RealProgram, UpAndDownMoveTheHighlightOnReleaseWithWrapAround)
                    {XK_Down, 0}, {XK_Escape, 0}, {XK_Down, 1}};
     int before = 1;
     for (const auto &s : strokes) {
-        stroke(screen, s.keysym, KEY_HOLD_MS, 0);
-        if (s.item == before)
-            sleep_ms(NO_CHANGE_MS);
-        expect_menu(s.item, key_name(s.keysym));
+        if (s.item == before) {
+            stroke(screen, s.keysym, KEY_HOLD_MS, NO_CHANGE_MS);
+            expect_menu(s.item, key_name(s.keysym));
+        } else {
+            stroke_to_menu(s.keysym, s.item);
+        }
         before = s.item;
     }
 }
@@ -307,8 +327,7 @@ TEST_F(RealProgram, FiveRingCalculatorFollowsEveryRingKey)
 
 TEST_F(RealProgram, KeysThatFourRingsDoNotAskChangeNothing)
 {
-    stroke(screen, XK_Return, KEY_HOLD_MS, 0);
-    expect_rings(RING_CENTRES_4, shown({114, 16, 7, 7}), "entry");
+    enter_calculator(RING_CENTRES_4, shown({114, 16, 7, 7}));
     const Shot before = take_shot(screen);
     for (unsigned long keysym : {XK_5, XK_t}) {
         stroke(screen, keysym, KEY_HOLD_MS, NO_CHANGE_MS);
@@ -322,12 +341,13 @@ TEST_F(RealProgram, KeysThatFourRingsDoNotAskChangeNothing)
 
 TEST_F(RealProgram, EnterHeldOverEscapeEntersTheCalculatorAgain)
 {
-    stroke(screen, XK_Return, KEY_HOLD_MS, 0);
-    expect_rings(RING_CENTRES_4, shown({114, 16, 7, 7}), "entry");
+    enter_calculator(RING_CENTRES_4, shown({114, 16, 7, 7}));
     stroke(screen, XK_1, KEY_HOLD_MS, 0);
     expect_rings(RING_CENTRES_4, shown({40, 16, 7, 7}), "1");
     key_down(screen, XK_Return);
-    stroke(screen, XK_Escape, KEY_HOLD_MS, 0);
+    hold_until(screen, XK_Escape, FRAME_MS, [&](const Shot &s) {
+        return rings(s, RING_CENTRES_4, 4) == shown({114, 16, 7, 7});
+    });
     // Entered afresh: the first ring is brown again and the window still shows the resistor.
     expect_rings(RING_CENTRES_4, shown({114, 16, 7, 7}), "Escape with Enter held");
     key_up(screen, XK_Return);
@@ -344,7 +364,7 @@ TEST_F(RealProgram, HelpShowsThePictureWithItsHint)
     ASSERT_NE(picture, nullptr);
     stroke_to_menu(XK_Up, 3);
     stroke_to_menu(XK_Up, 2);
-    const bool shown = stroke_until(
+    const bool shown = hold_until(
         screen, XK_Return, FRAME_MS, [&](const Shot &s) { return shows_picture(s, picture, 3); },
         &last);
     EXPECT_TRUE(shown) << "the help picture at 45,15";
@@ -360,8 +380,7 @@ TEST_F(RealProgram, HelpShowsThePictureWithItsHint)
 TEST_F(RealProgram, BeendenEndsTheProcessWithStatusZero)
 {
     stroke_to_menu(XK_Up, 3);
-    stroke(screen, XK_Return, KEY_HOLD_MS, 0);
-    EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0);
+    EXPECT_EQ(quit_from_menu(), 0);
 }
 
 // Entering and leaving every screen, 200 times over; every stroke is followed by what it shows.
@@ -405,7 +424,7 @@ TEST_F(RealProgram, TwoHundredCyclesThroughEveryScreenKeepTheSize)
     const long start = now_ms();
     for (int n = 1; n <= 200; n++) {
         for (const auto &step : cycle) {
-            const bool shown = stroke_until(screen, step.keysym, FRAME_MS, step.test, &last);
+            const bool shown = menu_stroke_until(screen, step.keysym, FRAME_MS, step.test, &last);
             ASSERT_TRUE(shown) << "cycle " << n << ", " << key_name(step.keysym)
                                << ": the window did not show " << step.shows << " within "
                                << FRAME_MS << " ms";
@@ -475,9 +494,9 @@ TEST(InstalledLauncher, StartsIntoTheMenuFromAnotherFolder)
     Shot last;
     EXPECT_TRUE(wait_for_shot(
         screen, FRAME_MS, [](const Shot &s) { return highlighted_item(s) == 0; }, &last));
-    EXPECT_TRUE(stroke_until(screen, XK_Up, FRAME_MS,
-                             [](const Shot &s) { return highlighted_item(s) == 3; }));
-    stroke(screen, XK_Return, KEY_HOLD_MS, 0);
+    EXPECT_TRUE(menu_stroke_until(screen, XK_Up, FRAME_MS,
+                                  [](const Shot &s) { return highlighted_item(s) == 3; }));
+    hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0);
     kill_program(program);
     close_display(display);
