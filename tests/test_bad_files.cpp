@@ -137,80 +137,22 @@ struct BadCase {
     int picture_w = 0, picture_h = 0;
 };
 
-// The menu's items: the top of each and its colour when selected; the others are grey.
-struct MenuItem {
-    int y;
-    Rgb selected;
-};
-const MenuItem MENU[] = {{140, shown_colour(42)},
-                         {190, shown_colour(42)},
-                         {290, shown_colour(2)},
-                         {340, shown_colour(40)}};
-const Rgb MID_GREY = shown_colour(25);
-enum { ITEM_BAND = 40 };
-
-bool band_has(const Shot &shot, int y, Rgb colour)
+// Keys reach the program only once it polls them: wait for its first menu frame.
+bool wait_for_menu(const ProgramWindow &screen)
 {
-    for (int row = y; row < y + ITEM_BAND && row < shot.height; row++)
-        for (int x = 0; x < shot.width; x++)
-            if (shot.at(x, row) == colour)
-                return true;
-    return false;
+    return wait_for_shot(screen, FRAME_MS, [](const Shot &s) { return highlighted_item(s) == 0; });
 }
 
-// Whether the window shows the menu with `item` drawn in its selected colour and every other
-// item in grey: both fonts of the font file have drawn.
-bool menu_selects(const Shot &shot, int item)
+// A stroke in the menu, and the bounded wait until the menu shows `item` highlighted.
+::testing::AssertionResult menu_stroke(const ProgramWindow &screen, unsigned long keysym, int item)
 {
-    if (shot.pixels.empty() || shot.at(2, 2) != BACKGROUND)
-        return false;
-    for (int i = 0; i < 4; i++) {
-        const bool selected = band_has(shot, MENU[i].y, MENU[i].selected);
-        const bool grey = band_has(shot, MENU[i].y, MID_GREY);
-        if (selected != (i == item) || grey == (i == item))
-            return false;
-    }
-    return true;
-}
-
-// Keys reach the program only once it polls them: wait for the menu before each stroke.
-bool wait_for_menu(const ProgramWindow &screen, int item = 0)
-{
-    return wait_for_shot(screen, FRAME_MS, [&](const Shot &s) { return menu_selects(s, item); });
-}
-
-using ShotTest = std::function<bool(const Shot &)>;
-
-ShotTest shows_menu(int item)
-{
-    return [item](const Shot &s) {
-        return menu_selects(s, item);
-    };
-}
-
-ShotTest left_menu(int item)
-{
-    return [item](const Shot &s) {
-        return !menu_selects(s, item);
-    };
-}
-
-// One step of a walk: a stroke held 200 ms, then its visible outcome, waited for with a bound.
-// On a busy machine the library's input thread can take a press and its release between two
-// frames, and the program then rightly sees no stroke; the stroke is sent again, at most 3
-// times, and only while the window still shows what it showed before.
-enum { HOLD_MS = 200, STROKES = 3 };
-bool step(const ProgramWindow &screen, unsigned long keysym, const ShotTest &before,
-          const ShotTest &after)
-{
-    for (int i = 0; i < STROKES; i++) {
-        stroke(screen, keysym, HOLD_MS);
-        if (wait_for_shot(screen, FRAME_MS, after))
-            return true;
-        if (!before(take_shot(screen)))
-            return false;
-    }
-    return false;
+    Shot last;
+    if (menu_stroke_until(
+            screen, keysym, FRAME_MS, [&](const Shot &s) { return highlighted_item(s) == item; },
+            &last))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "after " << key_name(keysym) << " the menu shows item "
+                                         << highlighted_item(last) << ", not item " << item;
 }
 
 bool in_hint(int x, int y)
@@ -299,8 +241,8 @@ class BadFiles : public ::testing::Test {
         const ProgramWindow screen = find_program_window(display, START_MS);
         ASSERT_NE(screen.window, 0u) << "stderr: " << read_file(program.err_file);
         ASSERT_TRUE(wait_for_menu(screen));
-        ASSERT_TRUE(step(screen, XK_Up, shows_menu(0), shows_menu(3))) << "Up from the first item";
-        ASSERT_TRUE(step(screen, XK_Up, shows_menu(3), shows_menu(2))) << "Up to Hilfe";
+        ASSERT_TRUE(menu_stroke(screen, XK_Up, 3));
+        ASSERT_TRUE(menu_stroke(screen, XK_Up, 2));
         const auto expected = [&](int x, int y) {
             const int px = x - 45, py = y - 15;
             if (c.outcome == HELP_FALLBACK || px < 0 || py < 0 || px >= c.picture_w ||
@@ -308,21 +250,21 @@ class BadFiles : public ::testing::Test {
                 return BACKGROUND;
             return shown_colour(c.picture_index(px, py));
         };
-        const ShotTest help = [&](const Shot &s) {
-            return help_shows(s, expected);
-        };
-        const bool shown = step(screen, XK_Return, shows_menu(2), help);
+        Shot last;
+        const bool shown = hold_until(
+            screen, XK_Return, FRAME_MS, [&](const Shot &s) { return help_shows(s, expected); },
+            &last);
         EXPECT_TRUE(shown) << (c.outcome == HELP_FALLBACK ? "the cleared help screen"
                                                           : "the picture");
         if (!shown) {
             mkdir((DATA_DIR + "/e2e-failures").c_str(), 0755);
-            save_shot(take_shot(screen),
+            save_shot(last,
                       DATA_DIR + "/e2e-failures/bad-files-" + std::to_string(program.pid) + ".png");
             return;
         }
-        ASSERT_TRUE(step(screen, XK_Escape, help, shows_menu(2))) << "Escape back to the menu";
-        ASSERT_TRUE(step(screen, XK_Down, shows_menu(2), shows_menu(3))) << "Down to Beenden";
-        ASSERT_TRUE(step(screen, XK_Return, shows_menu(3), left_menu(3))) << "Enter on Beenden";
+        EXPECT_TRUE(menu_stroke(screen, XK_Escape, 2));
+        EXPECT_TRUE(menu_stroke(screen, XK_Down, 3));
+        hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
         EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden after the help screen";
     }
 
@@ -338,8 +280,8 @@ class BadFiles : public ::testing::Test {
                                              std::to_string(program.pid) + ".png");
         }
         ASSERT_TRUE(shown) << "the menu in both fonts";
-        ASSERT_TRUE(step(screen, XK_Up, shows_menu(0), shows_menu(3))) << "Up to Beenden";
-        ASSERT_TRUE(step(screen, XK_Return, shows_menu(3), left_menu(3))) << "Enter on Beenden";
+        ASSERT_TRUE(menu_stroke(screen, XK_Up, 3));
+        hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
         EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden";
     }
 
@@ -401,7 +343,7 @@ TEST_F(BadFiles, FontFileGoneWhenACalculatorIsEntered)
     ASSERT_NE(screen.window, 0u);
     ASSERT_TRUE(wait_for_menu(screen));
     std::remove((dir + "/fonts.dat").c_str());
-    EXPECT_TRUE(step(screen, XK_Return, shows_menu(0), left_menu(0)));
+    hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
     EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
     kill_program(program);

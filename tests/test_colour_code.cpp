@@ -83,6 +83,58 @@ TEST(Evaluation, EverySettingStaysInsideItsLimits)
                 }
 }
 
+// The limits as exact arithmetic gives them: the product of a float nominal value and a float
+// fraction needs 48 bits and the difference at most 58, so long double holds both exactly, and
+// rounding once to float gives the nearest float to the exact result.
+static float exact_limit(float nominal, float fraction, int sign)
+{
+    const long double n = nominal;
+    return static_cast<float>(n + sign * (n * static_cast<long double>(fraction)));
+}
+
+// Every setting of both variants: 7,560 with four rings, 75,600 with five.
+TEST(Evaluation, EverySettingMatchesExactArithmeticRoundedToFloat)
+{
+    const double factors[MULTIPLIER_COUNT] = {0.01, 0.1, 1e0, 1e1, 1e2, 1e3,
+                                              1e4,  1e5, 1e6, 1e7, 1e8, 1e9};
+    const double fractions[TOLERANCE_COUNT] = {0.1, 0.05, 0.01, 0.02, 0.005, 0.0025, 0.001};
+    int settings = 0;
+    for (int variant : {RING_VARIANT_4, RING_VARIANT_5})
+        for (int first = 0; first < FIRST_DIGIT_COUNT; first++)
+            for (int second = 0; second < DIGIT_COUNT; second++)
+                for (int third = 0; third < (variant == RING_VARIANT_5 ? DIGIT_COUNT : 1); third++)
+                    for (int multiplier = 0; multiplier < MULTIPLIER_COUNT; multiplier++)
+                        for (int tolerance = 0; tolerance < TOLERANCE_COUNT; tolerance++) {
+                            const RingSetting setting = {first, second, third, multiplier,
+                                                         tolerance};
+                            const int n = variant == RING_VARIANT_4
+                                              ? (first + 1) * 10 + second
+                                              : (first + 1) * 100 + second * 10 + third;
+                            const float nominal = static_cast<float>(
+                                n *
+                                static_cast<long double>(static_cast<float>(factors[multiplier])));
+                            const float fraction = static_cast<float>(fractions[tolerance]);
+                            const ResistorValue value = evaluate_rings(setting, variant);
+                            settings++;
+                            ASSERT_EQ(value.nominal, nominal)
+                                << "variant " << variant << ", n " << n << ", multiplier row "
+                                << multiplier;
+                            const float minimum = exact_limit(nominal, fraction, -1);
+                            const float maximum = exact_limit(nominal, fraction, 1);
+                            ASSERT_EQ(value.minimum, minimum)
+                                << "variant " << variant << ", n " << n << ", multiplier row "
+                                << multiplier << ", tolerance row " << tolerance << ": Rmin "
+                                << printed("%.2f", value.minimum) << " instead of "
+                                << printed("%.2f", minimum);
+                            ASSERT_EQ(value.maximum, maximum)
+                                << "variant " << variant << ", n " << n << ", multiplier row "
+                                << multiplier << ", tolerance row " << tolerance << ": Rmax "
+                                << printed("%.2f", value.maximum) << " instead of "
+                                << printed("%.2f", maximum);
+                        }
+    EXPECT_EQ(settings, 83160);
+}
+
 TEST(WrapIndex, StepsPastEitherEndToTheOther)
 {
     const struct {

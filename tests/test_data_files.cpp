@@ -61,6 +61,69 @@ TEST(HelpPicture, IsAnEightBitPictureInTheDefaultPaletteThatFitsAboveTheHint)
     destroy_bitmap(picture);
 }
 
+// The colours of the code in the card's row order, with their German names.
+static const struct {
+    int colour;
+    const char *name;
+} CARD_ROWS[] = {
+    {PAL_BLACK, "schwarz"}, {PAL_BROWN, "braun"}, {PAL_RED, "rot"},   {PAL_ORANGE, "orange"},
+    {PAL_YELLOW, "gelb"},   {PAL_GREEN, "gruen"}, {PAL_BLUE, "blau"}, {PAL_VIOLET, "violett"},
+    {PAL_GREY, "grau"},     {PAL_WHITE, "weiss"}, {PAL_GOLD, "gold"}, {PAL_SILVER, "silber"},
+};
+// The card's table: the first row's text line, the row pitch, the swatch's columns and the
+// left edge of each text column (name, digit, multiplier, tolerance), with the column's width.
+enum { FIRST_ROW_Y = 73, ROW_PITCH = 17, SWATCH_LEFT = 12, SWATCH_RIGHT = 47 };
+static const int TEXT_COLUMNS[][2] = {{60, 100}, {176, 64}, {240, 160}, {400, 180}};
+
+static const char *label_of(const int *colours, const char *const *labels, int count, int colour)
+{
+    for (int i = 0; i < count; i++) {
+        if (colours[i] == colour)
+            return labels[i];
+    }
+    return "-";
+}
+
+// Pixels of `picture` at x, y unlike `text` in the built-in font, black on white, in a box of
+// width w.
+static int text_differs(BITMAP *picture, int x, int y, int w, const char *text)
+{
+    BITMAP *expected = create_bitmap_ex(8, w, text_height(font));
+    clear_to_color(expected, PAL_WHITE);
+    textout_ex(expected, font, text, 0, 0, PAL_BLACK, -1);
+    int wrong = 0;
+    for (int dy = 0; dy < expected->h; dy++)
+        for (int dx = 0; dx < w; dx++)
+            wrong += getpixel(picture, x + dx, y + dy) != getpixel(expected, dx, dy);
+    destroy_bitmap(expected);
+    return wrong;
+}
+
+TEST(HelpPicture, CardRowsShowTheColoursDigitsMultipliersAndTolerancesOfTheCode)
+{
+    BITMAP *picture = load_bitmap(HELP_PICTURE_FILE, nullptr);
+    ASSERT_NE(picture, nullptr);
+    for (size_t row = 0; row < sizeof CARD_ROWS / sizeof CARD_ROWS[0]; row++) {
+        const int colour = CARD_ROWS[row].colour;
+        const int y = FIRST_ROW_Y + static_cast<int>(row) * ROW_PITCH;
+        SCOPED_TRACE(CARD_ROWS[row].name);
+        for (int x = SWATCH_LEFT + 1; x < SWATCH_RIGHT; x += 5)
+            EXPECT_EQ(getpixel(picture, x, y + 3), colour) << "swatch at " << x;
+        const char *const texts[] = {
+            CARD_ROWS[row].name,
+            label_of(digit_colours, digit_labels, DIGIT_COUNT, colour),
+            label_of(multiplier_colours, multiplier_labels, MULTIPLIER_COUNT, colour),
+            label_of(tolerance_colours, tolerance_labels, TOLERANCE_COUNT, colour),
+        };
+        for (int column = 0; column < 4; column++)
+            EXPECT_EQ(text_differs(picture, TEXT_COLUMNS[column][0], y, TEXT_COLUMNS[column][1],
+                                   texts[column]),
+                      0)
+                << "\"" << texts[column] << "\" at " << TEXT_COLUMNS[column][0] << "," << y;
+    }
+    destroy_bitmap(picture);
+}
+
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);

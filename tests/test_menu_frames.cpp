@@ -1,6 +1,9 @@
 // test_menu_frames.cpp: single frames of the start menu.
 #include "frame_fixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +87,46 @@ TEST_F(MenuFrame, EnterStartsTheSelectedScreenWithinTheFrame)
         EXPECT_TRUE(centred_text_at(320, ITEM_Y[3], font_normal, PAL_MID_GREY, LABELS[3]));
         EXPECT_EQ(state.selection, selected);
     }
+}
+
+// The help screen leaves its last frame in the buffer when Escape ends it; the menu frame that
+// started it goes on with "Beenden", drawn over that frame.
+TEST_F(MenuFrame, ItemsAfterAStartedScreenAreDrawnOverWhatItLeft)
+{
+    HelpScreenState help = help_screen_enter();
+    ASSERT_NE(help.picture, nullptr);
+    clear_to_color(buffer, BACKGROUND_COLOUR);
+    // Escape comes once the help screen has drawn its picture, which has paper at 1, 1.
+    std::atomic<bool> menu_done(false);
+    std::thread escape([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!menu_done && getpixel(buffer, 46, 16) != PAL_WHITE &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        key[KEY_ESC] = 1;
+    });
+    state.selection = 2;
+    key[KEY_ENTER] = 1;
+    menu_frame(state);
+    menu_done = true;
+    escape.join();
+
+    BITMAP *expected = create_bitmap(SCREEN_W, SCREEN_H);
+    clear_to_color(expected, BACKGROUND_COLOUR);
+    blit(help.picture, expected, 0, 0, 45, 15, help.picture->w, help.picture->h);
+    textout_ex(expected, font, "Zurueck ESC", 300, 470, PAL_GREEN, -1);
+    textout_centre_ex(expected, font_normal, LABELS[3], 320, ITEM_Y[3], PAL_MID_GREY, -1);
+    int wrong = 0, first_x = -1, first_y = -1;
+    for (int y = 0; y < SCREEN_H; y++)
+        for (int x = 0; x < SCREEN_W; x++)
+            if (getpixel(buffer, x, y) != getpixel(expected, x, y) && !wrong++) {
+                first_x = x;
+                first_y = y;
+            }
+    EXPECT_EQ(wrong, 0) << "pixels unlike the help frame with \"Beenden\" over it, the first at "
+                        << first_x << "," << first_y;
+    destroy_bitmap(expected);
+    help_screen_leave(help);
 }
 
 TEST_F(MenuFrame, EnterOnBeendenEndsTheProcessWithStatusZero)

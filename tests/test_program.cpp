@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -19,53 +20,12 @@ const std::string DATA_DIR = TARVOLIN_DATA_DIR;
 enum { START_MS = 10000, FRAME_MS = 3000, EXIT_MS = 5000 };
 
 const Rgb BACKGROUND = shown_colour(11);
-const Rgb MID_GREY = shown_colour(25);
-
-struct MenuItem {
-    int y;
-    Rgb selected;
-};
-const MenuItem MENU[] = {{140, shown_colour(42)},
-                         {190, shown_colour(42)},
-                         {290, shown_colour(2)},
-                         {340, shown_colour(40)}};
-enum { ITEM_BAND = 40 };
 
 const int RING_CENTRES_4[] = {192, 247, 307, 367};
 const int RING_CENTRES_5[] = {190, 240, 290, 350, 410};
 
 const char *const HELP_TEXT_4 = "Aendern der Ringe mit den Tasten 1,2,3,4 bzw. Q,W,E,R";
 const char *const HELP_TEXT_5 = "Aendern der Ringe mit den Tasten 1,2,3,4,5 bzw. Q,W,E,R,T";
-
-bool band_has(const Shot &shot, int y, Rgb colour)
-{
-    for (int row = y; row < y + ITEM_BAND && row < shot.height; row++)
-        for (int x = 0; x < shot.width; x++)
-            if (shot.at(x, row) == colour)
-                return true;
-    return false;
-}
-
-// The one menu item drawn in its selected colour while the others are grey; -1 when the window
-// does not show the menu so.
-int highlighted_item(const Shot &shot)
-{
-    if (shot.pixels.empty() || shot.at(2, 2) != BACKGROUND)
-        return -1;
-    int highlighted = -1;
-    for (int i = 0; i < 4; i++) {
-        const bool selected = band_has(shot, MENU[i].y, MENU[i].selected);
-        const bool grey = band_has(shot, MENU[i].y, MID_GREY);
-        if (selected == grey)
-            return -1;
-        if (selected) {
-            if (highlighted >= 0)
-                return -1;
-            highlighted = i;
-        }
-    }
-    return highlighted;
-}
 
 std::vector<Rgb> rings(const Shot &shot, const int *centres, int count)
 {
@@ -88,6 +48,44 @@ std::string describe(const std::vector<Rgb> &colours)
     std::string text;
     for (const Rgb &c : colours)
         text += describe(c) + " ";
+    return text;
+}
+
+// The library without a display, for reading the data files as the program does.
+void use_allegro_for_files()
+{
+    static bool installed = false;
+    if (!installed)
+        install_allegro(SYSTEM_NONE, &errno, atexit);
+    installed = true;
+}
+
+// Whether the shot shows the help picture at 45, 15, looked at in every `step`-th pixel.
+bool shows_picture(const Shot &s, BITMAP *picture, int step)
+{
+    if (s.pixels.empty() || s.at(44, 15) != BACKGROUND || s.at(45, 14) != BACKGROUND)
+        return false;
+    for (int y = 0; y < picture->h; y += step)
+        for (int x = 0; x < picture->w; x += step)
+            if (s.at(45 + x, 15 + y) != shown_colour(getpixel(picture, x, y)))
+                return false;
+    return true;
+}
+
+// The rows from the first to the last that hold ink in each item's band of the menu.
+std::string ink_heights(const Shot &s)
+{
+    std::string text;
+    for (int i = 0; i < 4 && !s.pixels.empty(); i++) {
+        int top = -1, bottom = -1;
+        for (int y = MENU_PLACES[i].y; y < MENU_PLACES[i].y + 40 && y < s.height; y++)
+            for (int x = 0; x < s.width; x++)
+                if (s.at(x, y) != BACKGROUND) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+        text += std::to_string(top < 0 ? 0 : bottom - top + 1) + (i < 3 ? ", " : "");
+    }
     return text;
 }
 
@@ -126,15 +124,26 @@ class RealProgram : public ::testing::Test {
             close_display(display);
     }
 
-    void expect_menu(int item)
+    void expect_menu(int item, const std::string &after = "start")
     {
         const bool shown = wait_for_shot(
             screen, FRAME_MS, [&](const Shot &s) { return highlighted_item(s) == item; }, &last);
-        EXPECT_TRUE(shown) << "menu with item " << item << " highlighted; shown: item "
-                           << highlighted_item(last);
+        EXPECT_TRUE(shown) << "after " << after << ": menu with item " << item
+                           << " highlighted; shown: item " << highlighted_item(last);
     }
 
-    void expect_rings(const int *centres, const std::vector<Rgb> &expected, const char *after)
+    // A stroke whose outcome is the menu with `item` highlighted.
+    void stroke_to_menu(unsigned long keysym, int item)
+    {
+        const bool shown = menu_stroke_until(
+            screen, keysym, FRAME_MS, [&](const Shot &s) { return highlighted_item(s) == item; },
+            &last);
+        EXPECT_TRUE(shown) << "after " << key_name(keysym) << ": menu with item " << item
+                           << " highlighted; shown: item " << highlighted_item(last);
+    }
+
+    void expect_rings(const int *centres, const std::vector<Rgb> &expected,
+                      const std::string &after)
     {
         const int count = static_cast<int>(expected.size());
         const bool shown = wait_for_shot(
@@ -162,26 +171,44 @@ class RealProgram : public ::testing::Test {
         EXPECT_TRUE(message_boxes(program.pid).empty()) << "the box came back after " << after;
     }
 
+    // Enter, held until the calculator shows its entry rings.
+    void enter_calculator(const int *centres, const std::vector<Rgb> &entry)
+    {
+        const int count = static_cast<int>(entry.size());
+        hold_until(screen, XK_Return, FRAME_MS,
+                   [&](const Shot &s) { return rings(s, centres, count) == entry; });
+        expect_rings(centres, entry, "Return");
+    }
+
+    // Enter on "Beenden", held until the window is gone, and the exit status.
+    int quit_from_menu()
+    {
+        hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
+        return wait_for_exit(program, EXIT_MS);
+    }
+
     void walk_calculator(int item, const int *centres, std::initializer_list<int> entry,
                          const char *help_text,
                          const std::vector<std::pair<unsigned long, std::vector<Rgb>>> &steps)
     {
-        for (int i = 0; i < item; i++)
-            stroke(screen, XK_Down);
-        expect_menu(item);
-        stroke(screen, XK_Return);
-        expect_rings(centres, shown(entry), "entry");
+        for (int i = 1; i <= item; i++)
+            stroke_to_menu(XK_Down, i);
+        enter_calculator(centres, shown(entry));
+        std::vector<Rgb> before = shown(entry);
         for (const auto &step : steps) {
-            stroke(screen, step.first);
-            expect_rings(centres, step.second, ("keysym " + std::to_string(step.first)).c_str());
+            stroke(screen, step.first, KEY_HOLD_MS, 0);
+            // A key that changes nothing gets the frames to show that it does not.
+            if (step.second == before)
+                sleep_ms(NO_CHANGE_MS);
+            expect_rings(centres, step.second, key_name(step.first));
+            before = step.second;
         }
         stroke(screen, XK_F1);
         expect_help_box(help_text, "F1");
         click(screen, 1);
         expect_help_box(help_text, "the left button");
         expect_rings(centres, shown(entry), "the help boxes");
-        stroke(screen, XK_Escape);
-        expect_menu(item);
+        stroke_to_menu(XK_Escape, item);
     }
 
     _XDisplay *display = nullptr;
@@ -206,16 +233,60 @@ TEST_F(RealProgram, UpAndDownMoveTheHighlightOnReleaseWithWrapAround)
     sleep_ms(300);
     expect_menu(0);
     key_up(screen, XK_Down);
-    expect_menu(1);
+    expect_menu(1, "letting Down go");
     const struct {
         unsigned long keysym;
         int item;
     } strokes[] = {{XK_Up, 0},   {XK_Up, 3},     {XK_Up, 2},  {XK_Down, 3},
                    {XK_Down, 0}, {XK_Escape, 0}, {XK_Down, 1}};
+    int before = 1;
     for (const auto &s : strokes) {
-        stroke(screen, s.keysym);
-        expect_menu(s.item);
+        if (s.item == before) {
+            stroke(screen, s.keysym, KEY_HOLD_MS, NO_CHANGE_MS);
+            expect_menu(s.item, key_name(s.keysym));
+        } else {
+            stroke_to_menu(s.keysym, s.item);
+        }
+        before = s.item;
     }
+}
+
+// The menu as drawn with the font file's own objects: object 1 for the selected item, object
+// 0 for the others.
+TEST_F(RealProgram, MenuDrawsTheSelectedItemWithFontObjectOneAndTheOthersWithObjectZero)
+{
+    use_allegro_for_files();
+    DATAFILE *fonts = load_datafile((DATA_DIR + "/fonts.dat").c_str());
+    ASSERT_NE(fonts, nullptr);
+    FONT *const objects[2] = {static_cast<FONT *>(fonts[0].dat), static_cast<FONT *>(fonts[1].dat)};
+    ASSERT_NE(text_height(objects[0]), text_height(objects[1]));
+    const char *const labels[] = {"Tarvolin 4Ringe", "Tarvolin 5Ringe", "Hilfe", "Beenden"};
+    const int selected_colours[] = {42, 42, 2, 40};
+    BITMAP *expected = create_bitmap_ex(8, 640, 480);
+    for (int selected = 0; selected < 4; selected++) {
+        if (selected > 0)
+            stroke_to_menu(XK_Down, selected);
+        clear_to_color(expected, 11);
+        for (int i = 0; i < 4; i++)
+            textout_centre_ex(expected, objects[i == selected], labels[i], 320, MENU_PLACES[i].y,
+                              i == selected ? selected_colours[i] : 25, -1);
+        const auto same = [&](const Shot &s) {
+            if (s.pixels.empty())
+                return false;
+            for (int y = 0; y < 480; y++)
+                for (int x = 0; x < 640; x++)
+                    if (s.at(x, y) != shown_colour(getpixel(expected, x, y)))
+                        return false;
+            return true;
+        };
+        EXPECT_TRUE(wait_for_shot(screen, FRAME_MS, same, &last))
+            << "item " << selected << " selected: the window is not the menu drawn with object 1 "
+            << "for the selected item and object 0 for the others; item heights shown "
+            << ink_heights(last) << ", object 0 draws " << text_height(objects[0])
+            << " rows high, object 1 " << text_height(objects[1]);
+    }
+    destroy_bitmap(expected);
+    unload_datafile(fonts);
 }
 
 TEST_F(RealProgram, FourRingCalculatorFollowsEveryRingKey)
@@ -256,52 +327,45 @@ TEST_F(RealProgram, FiveRingCalculatorFollowsEveryRingKey)
 
 TEST_F(RealProgram, KeysThatFourRingsDoNotAskChangeNothing)
 {
-    stroke(screen, XK_Return);
-    expect_rings(RING_CENTRES_4, shown({114, 16, 7, 7}), "entry");
+    enter_calculator(RING_CENTRES_4, shown({114, 16, 7, 7}));
     const Shot before = take_shot(screen);
-    stroke(screen, XK_5);
-    stroke(screen, XK_t);
-    sleep_ms(200);
-    last = take_shot(screen);
-    EXPECT_TRUE(last.pixels == before.pixels) << "5 and T changed the window";
+    for (unsigned long keysym : {XK_5, XK_t}) {
+        stroke(screen, keysym, KEY_HOLD_MS, NO_CHANGE_MS);
+        last = take_shot(screen);
+        EXPECT_TRUE(last.pixels == before.pixels) << key_name(keysym) << " changed the window";
+    }
+    // The program has taken the keys before it in order when the next key shows its effect.
+    stroke(screen, XK_1, KEY_HOLD_MS, 0);
+    expect_rings(RING_CENTRES_4, shown({40, 16, 7, 7}), "1 after 5 and T");
 }
 
 TEST_F(RealProgram, EnterHeldOverEscapeEntersTheCalculatorAgain)
 {
-    stroke(screen, XK_Return);
-    expect_rings(RING_CENTRES_4, shown({114, 16, 7, 7}), "entry");
-    stroke(screen, XK_1);
+    enter_calculator(RING_CENTRES_4, shown({114, 16, 7, 7}));
+    stroke(screen, XK_1, KEY_HOLD_MS, 0);
     expect_rings(RING_CENTRES_4, shown({40, 16, 7, 7}), "1");
     key_down(screen, XK_Return);
-    stroke(screen, XK_Escape);
+    hold_until(screen, XK_Escape, FRAME_MS, [&](const Shot &s) {
+        return rings(s, RING_CENTRES_4, 4) == shown({114, 16, 7, 7});
+    });
     // Entered afresh: the first ring is brown again and the window still shows the resistor.
     expect_rings(RING_CENTRES_4, shown({114, 16, 7, 7}), "Escape with Enter held");
     key_up(screen, XK_Return);
-    sleep_ms(200);
+    sleep_ms(NO_CHANGE_MS);
     expect_rings(RING_CENTRES_4, shown({114, 16, 7, 7}), "letting Enter go");
-    stroke(screen, XK_Escape);
-    expect_menu(0);
+    stroke_to_menu(XK_Escape, 0);
 }
 
 TEST_F(RealProgram, HelpShowsThePictureWithItsHint)
 {
-    install_allegro(SYSTEM_NONE, &errno, atexit);
+    use_allegro_for_files();
     PALETTE palette;
     BITMAP *picture = load_bitmap((DATA_DIR + "/hilf.bmp").c_str(), palette);
     ASSERT_NE(picture, nullptr);
-    stroke(screen, XK_Up);
-    stroke(screen, XK_Up);
-    expect_menu(2);
-    stroke(screen, XK_Return);
-    const bool shown = wait_for_shot(
-        screen, FRAME_MS,
-        [&](const Shot &s) {
-            for (int y = 0; y < picture->h; y += 3)
-                for (int x = 0; x < picture->w; x += 3)
-                    if (s.at(45 + x, 15 + y) != shown_colour(getpixel(picture, x, y)))
-                        return false;
-            return s.at(44, 15) == BACKGROUND && s.at(45, 14) == BACKGROUND;
-        },
+    stroke_to_menu(XK_Up, 3);
+    stroke_to_menu(XK_Up, 2);
+    const bool shown = hold_until(
+        screen, XK_Return, FRAME_MS, [&](const Shot &s) { return shows_picture(s, picture, 3); },
         &last);
     EXPECT_TRUE(shown) << "the help picture at 45,15";
     int hint = 0;
@@ -310,37 +374,69 @@ TEST_F(RealProgram, HelpShowsThePictureWithItsHint)
             hint += last.at(x, y) == shown_colour(2);
     EXPECT_GT(hint, 30) << "green pixels of the hint";
     destroy_bitmap(picture);
-    stroke(screen, XK_Escape);
-    expect_menu(2);
+    stroke_to_menu(XK_Escape, 2);
 }
 
 TEST_F(RealProgram, BeendenEndsTheProcessWithStatusZero)
 {
-    stroke(screen, XK_Up);
-    expect_menu(3);
-    stroke(screen, XK_Return);
-    EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0);
+    stroke_to_menu(XK_Up, 3);
+    EXPECT_EQ(quit_from_menu(), 0);
 }
 
-// Entering and leaving every screen, 200 times over, with strokes as short as the calculator's
-// pace allows; the highlight is checked after each cycle.
+// Entering and leaving every screen, 200 times over; every stroke is followed by what it shows.
 TEST_F(RealProgram, TwoHundredCyclesThroughEveryScreenKeepTheSize)
 {
-    const unsigned long cycle[] = {XK_Return, XK_Escape, XK_Down,   XK_Return, XK_Escape,
-                                   XK_Down,   XK_Return, XK_Escape, XK_Up,     XK_Up};
+    use_allegro_for_files();
+    PALETTE palette;
+    BITMAP *picture = load_bitmap((DATA_DIR + "/hilf.bmp").c_str(), palette);
+    ASSERT_NE(picture, nullptr);
+    const auto menu = [](int item) {
+        return [item](const Shot &s) {
+            return highlighted_item(s) == item;
+        };
+    };
+    const auto calculator = [](const int *centres, std::vector<Rgb> entry) {
+        return [=](const Shot &s) {
+            return rings(s, centres, static_cast<int>(entry.size())) == entry;
+        };
+    };
+    const struct {
+        unsigned long keysym;
+        const char *shows;
+        std::function<bool(const Shot &)> test;
+    } cycle[] = {
+        {XK_Return, "the 4-ring calculator", calculator(RING_CENTRES_4, shown({114, 16, 7, 7}))},
+        {XK_Escape, "the menu on item 0", menu(0)},
+        {XK_Down, "the menu on item 1", menu(1)},
+        {XK_Return, "the 5-ring calculator",
+         calculator(RING_CENTRES_5, shown({114, 16, 16, 7, 7}))},
+        {XK_Escape, "the menu on item 1", menu(1)},
+        {XK_Down, "the menu on item 2", menu(2)},
+        {XK_Return, "the help picture",
+         [&](const Shot &s) {
+             return shows_picture(s, picture, 7);
+         }},
+        {XK_Escape, "the menu on item 2", menu(2)},
+        {XK_Up, "the menu on item 1", menu(1)},
+        {XK_Up, "the menu on item 0", menu(0)},
+    };
     long after_first = 0;
+    const long start = now_ms();
     for (int n = 1; n <= 200; n++) {
-        for (unsigned long keysym : cycle)
-            stroke(screen, keysym, 40, 30);
-        const bool back = wait_for_shot(
-            screen, FRAME_MS, [](const Shot &s) { return highlighted_item(s) == 0; }, &last);
-        ASSERT_TRUE(back) << "cycle " << n << " did not end in the menu on its first item";
+        for (const auto &step : cycle) {
+            const bool shown = menu_stroke_until(screen, step.keysym, FRAME_MS, step.test, &last);
+            ASSERT_TRUE(shown) << "cycle " << n << ", " << key_name(step.keysym)
+                               << ": the window did not show " << step.shows << " within "
+                               << FRAME_MS << " ms";
+        }
         if (n == 1)
             after_first = status_kib(program.pid, "VmRSS");
     }
+    destroy_bitmap(picture);
     const long after_last = status_kib(program.pid, "VmRSS");
-    std::printf("resident size after the first cycle %ld KiB, after the last %ld KiB\n",
-                after_first, after_last);
+    std::printf("200 cycles in %ld ms; resident size after the first cycle %ld KiB, after the "
+                "last %ld KiB\n",
+                now_ms() - start, after_first, after_last);
     EXPECT_GT(after_first, 0);
     EXPECT_LE(after_last - after_first, 1024);
 }
@@ -369,14 +465,16 @@ TEST_F(RealProgram, DISABLED_Screenshots)
         expect_menu(c.item);
         stroke(screen, XK_Return);
         for (size_t ring = 0; ring < c.strokes.size(); ring++)
-            for (int i = 0; i < c.strokes[ring]; i++)
-                stroke(screen, up_keys[ring]);
+            for (int i = 0; i < c.strokes[ring]; i++) {
+                const Rgb before = take_shot(screen).at(c.centres[ring], 240);
+                stroke_until(screen, up_keys[ring], FRAME_MS,
+                             [&](const Shot &s) { return s.at(c.centres[ring], 240) != before; });
+            }
         expect_rings(c.centres, shown(c.colours), "setting 4700 Ohm");
         save_shot(last, folder + c.name);
-        stroke(screen, XK_Escape);
-        stroke(screen, XK_Down);
+        stroke_to_menu(XK_Escape, c.item);
+        stroke_to_menu(XK_Down, c.item + 1);
     }
-    expect_menu(2);
     stroke(screen, XK_Return);
     sleep_ms(300);
     save_shot(take_shot(screen), folder + "/help.png");
@@ -396,8 +494,9 @@ TEST(InstalledLauncher, StartsIntoTheMenuFromAnotherFolder)
     Shot last;
     EXPECT_TRUE(wait_for_shot(
         screen, FRAME_MS, [](const Shot &s) { return highlighted_item(s) == 0; }, &last));
-    stroke(screen, XK_Up);
-    stroke(screen, XK_Return);
+    EXPECT_TRUE(menu_stroke_until(screen, XK_Up, FRAME_MS,
+                                  [](const Shot &s) { return highlighted_item(s) == 3; }));
+    hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0);
     kill_program(program);
     close_display(display);

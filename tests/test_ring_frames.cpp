@@ -1,7 +1,11 @@
 // test_ring_frames.cpp: single frames of the ring calculator in both variants.
 #include "frame_fixture.h"
 
+#include <chrono>
+#include <cstdio>
 #include <deque>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -160,6 +164,49 @@ TEST_F(RingFrame, FirstRingWrapsFromDigitOneToNineAndBack)
     EXPECT_EQ(ring_colour(4, 2), PAL_SILVER);
 }
 
+// The frame that takes a stroke past either end of a ring already shows the values of the
+// wrapped setting.
+TEST_F(RingFrame, ValuesFollowAWrapInTheFrameOfTheRelease)
+{
+    const RingSetting TOP_4 = {8, 9, 0, 11, 6}, TOP_5 = {8, 9, 9, 11, 6}, ENTRY = {0, 0, 0, 0, 0};
+    const struct {
+        int variant;
+        RingSetting start;
+        int scancode;
+        const char *nominal, *minimum, *maximum;
+    } cases[] = {
+        {4, ENTRY, KEY_Q, "R = 0.9 Ohm", "Rmin= 0.81 Ohm", "Rmax= 0.99 Ohm"},
+        {4, ENTRY, KEY_W, "R = 0.2 Ohm", "Rmin= 0.17 Ohm", "Rmax= 0.21 Ohm"},
+        {4, ENTRY, KEY_E, "R = 10000000000.0 Ohm", "Rmin= 8999999488.00 Ohm",
+         "Rmax= 11000000512.00 Ohm"},
+        {4, ENTRY, KEY_R, "R = 0.1 Ohm", "Rmin= 0.10 Ohm", "Rmax= 0.10 Ohm"},
+        {4, TOP_4, KEY_1, "R = 19000000512.0 Ohm", "Rmin= 18981001216.00 Ohm",
+         "Rmax= 19018999808.00 Ohm"},
+        {4, TOP_4, KEY_2, "R = 89999998976.0 Ohm", "Rmin= 89910001664.00 Ohm",
+         "Rmax= 90089996288.00 Ohm"},
+        {4, TOP_4, KEY_3, "R = 1.0 Ohm", "Rmin= 0.99 Ohm", "Rmax= 0.99 Ohm"},
+        {4, TOP_4, KEY_4, "R = 99000000512.0 Ohm", "Rmin= 89100001280.00 Ohm",
+         "Rmax= 108899999744.00 Ohm"},
+        {5, ENTRY, KEY_E, "R = 1.1 Ohm", "Rmin= 0.98 Ohm", "Rmax= 1.20 Ohm"},
+        {5, ENTRY, KEY_R, "R = 99999997952.0 Ohm", "Rmin= 89999998976.00 Ohm",
+         "Rmax= 109999996928.00 Ohm"},
+        {5, ENTRY, KEY_T, "R = 1.0 Ohm", "Rmin= 1.00 Ohm", "Rmax= 1.00 Ohm"},
+        {5, TOP_5, KEY_3, "R = 989999988736.0 Ohm", "Rmin= 989010001920.00 Ohm",
+         "Rmax= 990989975552.00 Ohm"},
+        {5, TOP_5, KEY_5, "R = 998999982080.0 Ohm", "Rmin= 899099983872.00 Ohm",
+         "Rmax= 1098899980288.00 Ohm"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "variant " << c.variant << ", scancode " << c.scancode);
+        RingScreenState &state = start(c.variant);
+        state.setting = c.start;
+        stroke(state, c.scancode);
+        EXPECT_TRUE(text_at(240, 150, font_normal, PAL_BLACK, c.nominal, 0));
+        EXPECT_TRUE(text_at(140, 300, font, PAL_RED, c.minimum, 0));
+        EXPECT_TRUE(text_at(400, 300, font, PAL_GREEN, c.maximum, 0));
+    }
+}
+
 TEST_F(RingFrame, KeysThatFourRingsDoNotAskKeepTheirFlags)
 {
     RingScreenState &five = start(RING_VARIANT_5);
@@ -311,6 +358,59 @@ TEST_F(RingFrame, KeyReleasedAfterLeavingActsOnTheNextEntry)
     RingScreenState &next = start(RING_VARIANT_4);
     ring_frame(next);
     EXPECT_EQ(ring_colour(4, 1), PAL_BROWN);
+}
+
+// Stands in for the screen during one run of a screen loop and counts the frames presented.
+BITMAP *real_screen = nullptr;
+GFX_VTABLE counting_vtable;
+void (*plain_blit)(BITMAP *, BITMAP *, int, int, int, int, int, int) = nullptr;
+int presented = 0;
+
+void counting_blit(BITMAP *src, BITMAP *dest, int sx, int sy, int dx, int dy, int w, int h)
+{
+    presented++;
+    plain_blit(src, dest, sx, sy, dx, dy, w, h);
+}
+
+// Frames per second that `run` presents while it runs for `run_ms`, ended by Escape.
+double presented_per_second(const std::function<void()> &run, int run_ms)
+{
+    BITMAP *counter = create_bitmap(SCREEN_W, SCREEN_H);
+    counting_vtable = *counter->vtable;
+    plain_blit = counting_vtable.blit_to_self;
+    counting_vtable.blit_to_self = counting_blit;
+    GFX_VTABLE *own_vtable = counter->vtable;
+    counter->vtable = &counting_vtable;
+    real_screen = screen;
+    screen = counter;
+    presented = 0;
+    std::thread escape([run_ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(run_ms));
+        key[KEY_ESC] = 1;
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    run();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+    escape.join();
+    screen = real_screen;
+    counter->vtable = own_vtable;
+    destroy_bitmap(counter);
+    key[KEY_ESC] = 0;
+    return presented / took.count();
+}
+
+// The calculator waits for the retrace (70 per second) before each frame; the help screen does
+// not and shows how fast frames come without that wait.
+TEST_F(RingFrame, PresentsOneFramePerRetrace)
+{
+    const double unpaced = presented_per_second(help_screen, 300);
+    for (int variant : {RING_VARIANT_4, RING_VARIANT_5}) {
+        const double paced = presented_per_second([variant] { ring_screen(variant); }, 500);
+        std::printf("variant %d: %.0f frames per second; without the retrace wait %.0f\n", variant,
+                    paced, unpaced);
+        EXPECT_GE(paced, 5.0) << "variant " << variant;
+        EXPECT_LE(paced, 100.0) << "variant " << variant;
+    }
 }
 
 } // namespace

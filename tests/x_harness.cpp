@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-enum { HOLD_MS = 100, SETTLE_MS = 100 };
+enum { SETTLE_MS = 100 };
 
 std::string describe(const Rgb &c)
 {
@@ -203,7 +203,18 @@ Shot take_shot(const ProgramWindow &screen)
     shot.width = screen.width;
     shot.height = screen.height;
     shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
-    for (int y = 0; y < shot.height; y++) {
+    // The usual 24-bit visual keeps a pixel in 32 bits, blue in the low byte: read it directly,
+    // which is many times faster than a call per pixel when shots are polled.
+    const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                       image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+                       image->blue_mask == 0xff;
+    for (int y = 0; y < shot.height && plain; y++) {
+        const unsigned char *row =
+            reinterpret_cast<const unsigned char *>(image->data) + y * image->bytes_per_line;
+        for (int x = 0; x < shot.width; x++)
+            shot.pixels[y * shot.width + x] = {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
+    }
+    for (int y = 0; y < shot.height && !plain; y++) {
         for (int x = 0; x < shot.width; x++) {
             const unsigned long p = XGetPixel(image, x, y);
             shot.pixels[y * shot.width + x] = {static_cast<int>((p >> 16) & 255),
@@ -213,6 +224,40 @@ Shot take_shot(const ProgramWindow &screen)
     }
     XDestroyImage(image);
     return shot;
+}
+
+const MenuItemPlace MENU_PLACES[4] = {{140, shown_colour(42)},
+                                      {190, shown_colour(42)},
+                                      {290, shown_colour(2)},
+                                      {340, shown_colour(40)}};
+enum { ITEM_BAND = 40 };
+
+static bool band_has(const Shot &shot, int y, Rgb colour)
+{
+    for (int row = y; row < y + ITEM_BAND && row < shot.height; row++)
+        for (int x = 0; x < shot.width; x++)
+            if (shot.at(x, row) == colour)
+                return true;
+    return false;
+}
+
+int highlighted_item(const Shot &shot)
+{
+    const Rgb background = shown_colour(11), grey = shown_colour(25);
+    if (shot.pixels.empty() || shot.at(2, 2) != background)
+        return -1;
+    int highlighted = -1;
+    for (int i = 0; i < 4; i++) {
+        const bool selected = band_has(shot, MENU_PLACES[i].y, MENU_PLACES[i].selected);
+        if (selected == band_has(shot, MENU_PLACES[i].y, grey))
+            return -1;
+        if (selected) {
+            if (highlighted >= 0)
+                return -1;
+            highlighted = i;
+        }
+    }
+    return highlighted;
 }
 
 void save_shot(const Shot &shot, const std::string &png_path)
@@ -253,6 +298,12 @@ static void send_key(const ProgramWindow &screen, unsigned long keysym, bool dow
     XSync(screen.display, False);
 }
 
+std::string key_name(unsigned long keysym)
+{
+    const char *name = XKeysymToString(keysym);
+    return name ? name : std::to_string(keysym);
+}
+
 void key_down(const ProgramWindow &screen, unsigned long keysym) { send_key(screen, keysym, true); }
 void key_up(const ProgramWindow &screen, unsigned long keysym) { send_key(screen, keysym, false); }
 
@@ -279,7 +330,7 @@ void click(const ProgramWindow &screen, int button)
 {
     XTestFakeButtonEvent(screen.display, button, True, CurrentTime);
     XSync(screen.display, False);
-    sleep_ms(HOLD_MS);
+    sleep_ms(KEY_HOLD_MS);
     XTestFakeButtonEvent(screen.display, button, False, CurrentTime);
     XSync(screen.display, False);
     sleep_ms(SETTLE_MS);

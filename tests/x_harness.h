@@ -3,6 +3,7 @@
 #ifndef TARVOLIN_X_HARNESS_H
 #define TARVOLIN_X_HARNESS_H
 
+#include <X11/keysym.h>
 #include <sys/types.h>
 
 #include <string>
@@ -59,13 +60,51 @@ struct Shot {
 Shot take_shot(const ProgramWindow &screen);
 void save_shot(const Shot &shot, const std::string &png_path);
 
+// The menu as the program draws it: which item shows its selected colour while the other three
+// are grey; -1 when the shot does not show the menu so.
+int highlighted_item(const Shot &shot);
+// The y of each menu item's top and its colour when selected, in the 640 x 480 window.
+struct MenuItemPlace {
+    int y;
+    Rgb selected;
+};
+extern const MenuItemPlace MENU_PLACES[4];
+
 // Polls screenshots until `test` holds for one, or `timeout_ms` passes; answers the last shot.
 template <typename Test>
 bool wait_for_shot(const ProgramWindow &screen, int timeout_ms, Test test, Shot *last = nullptr);
 
+// How long a stroke holds its key. The library's input thread reads key events in passes; on a
+// busy machine a pass can come late, and a key that goes down and up within one pass is never
+// seen down by the program.
+enum { KEY_HOLD_MS = 100 };
+// The hold for Up and Down in the menu. The menu redraws without pause and keeps the library's
+// display lock nearly all the time, so with both cores busy its input thread can wait well over
+// 100 ms for a pass; holds of 100 ms were lost there in about 2 of 100 strokes, 300 ms in none.
+enum { MENU_KEY_HOLD_MS = 300 };
+// After a step that changes nothing visible, the frames that the program gets to show that.
+enum { NO_CHANGE_MS = 200 };
+
 // A key stroke as a user makes it: down for about 100 ms, then up, then 100 ms to settle.
-void stroke(const ProgramWindow &screen, unsigned long keysym, int hold_ms = 100,
+void stroke(const ProgramWindow &screen, unsigned long keysym, int hold_ms = KEY_HOLD_MS,
             int settle_ms = 100);
+// A stroke, then a bounded wait until a shot shows its outcome; false when none did.
+template <typename Test>
+bool stroke_until(const ProgramWindow &screen, unsigned long keysym, int timeout_ms, Test test,
+                  Shot *last = nullptr);
+// Holds the key down until a shot shows its outcome (for keys the program reads as levels, whose
+// outcome shows while they are down), at least KEY_HOLD_MS, then lets it go; false when the
+// outcome did not come within `timeout_ms`.
+template <typename Test>
+bool hold_until(const ProgramWindow &screen, unsigned long keysym, int timeout_ms, Test test,
+                Shot *last = nullptr);
+// A stroke in the menu: Up and Down, which act on their release, held MENU_KEY_HOLD_MS, any
+// other key held until its outcome shows; then the bounded wait for `test`.
+template <typename Test>
+bool menu_stroke_until(const ProgramWindow &screen, unsigned long keysym, int timeout_ms, Test test,
+                       Shot *last = nullptr);
+// The key's X name, such as "Return", for the messages of a failed step.
+std::string key_name(unsigned long keysym);
 void key_down(const ProgramWindow &screen, unsigned long keysym);
 void key_up(const ProgramWindow &screen, unsigned long keysym);
 void click(const ProgramWindow &screen, int button);
@@ -105,6 +144,39 @@ bool wait_for_shot(const ProgramWindow &screen, int timeout_ms, Test test, Shot 
             return false;
         sleep_ms(20);
     }
+}
+
+template <typename Test>
+bool stroke_until(const ProgramWindow &screen, unsigned long keysym, int timeout_ms, Test test,
+                  Shot *last)
+{
+    stroke(screen, keysym, KEY_HOLD_MS, 0);
+    return wait_for_shot(screen, timeout_ms, test, last);
+}
+
+template <typename Test>
+bool menu_stroke_until(const ProgramWindow &screen, unsigned long keysym, int timeout_ms, Test test,
+                       Shot *last)
+{
+    if (keysym == XK_Up || keysym == XK_Down)
+        stroke(screen, keysym, MENU_KEY_HOLD_MS, 0);
+    else
+        hold_until(screen, keysym, timeout_ms, test, last);
+    return wait_for_shot(screen, timeout_ms, test, last);
+}
+
+template <typename Test>
+bool hold_until(const ProgramWindow &screen, unsigned long keysym, int timeout_ms, Test test,
+                Shot *last)
+{
+    const long down_at = now_ms();
+    key_down(screen, keysym);
+    const bool shown = wait_for_shot(screen, timeout_ms, test, last);
+    const long held = now_ms() - down_at;
+    if (held < KEY_HOLD_MS)
+        sleep_ms(static_cast<int>(KEY_HOLD_MS - held));
+    key_up(screen, keysym);
+    return shown;
 }
 
 #endif
