@@ -10,6 +10,7 @@ packages=(
     x11-utils                          # xmessage for message boxes, xwininfo
     libgtest-dev libbenchmark-dev      # unit tests and benchmarks
     xvfb libx11-dev libxtst-dev        # an X server of the tests' own and real input
+    libxres-dev                        # which process owns a window, to raise its input thread
     imagemagick                        # screenshots to PNG
     valgrind                           # instruction counts in the benchmarks
     dpkg-dev file                      # the Debian package: its library dependencies

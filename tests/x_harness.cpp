@@ -4,6 +4,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 #include <allegro.h>
 
@@ -15,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <sched.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,6 +168,37 @@ static ProgramWindow with_size(Display *display, Window window)
     return {display, window, attributes.width, attributes.height};
 }
 
+// The library's input thread takes key events from the server only while it holds the display
+// lock, which the menu's unpaced redrawing holds nearly all the time. On a loaded machine the
+// woken thread then waits so long for a core that the main thread has taken the lock again, a
+// press and its release reach the program in one pass, and the program never sees the key down.
+// At a real-time priority the program's other threads, which sleep between their passes, take
+// the lock as soon as it is free, as on a desktop that is not overloaded. Without the right to
+// do so (not root) the threads stay as they are.
+static void raise_input_threads(Display *display, Window window)
+{
+    XResClientIdSpec spec = {window, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue *ids = nullptr;
+    if (XResQueryClientIds(display, 1, &spec, &count, &ids) != Success)
+        return;
+    for (long i = 0; i < count; i++) {
+        const pid_t pid = XResGetClientPid(&ids[i]);
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+        DIR *dir = pid > 0 ? opendir(tasks.c_str()) : nullptr;
+        if (!dir)
+            continue;
+        const sched_param priority = {1};
+        while (const dirent *entry = readdir(dir)) {
+            const pid_t tid = static_cast<pid_t>(std::atol(entry->d_name));
+            if (tid > 0 && tid != pid)
+                sched_setscheduler(tid, SCHED_FIFO, &priority);
+        }
+        closedir(dir);
+    }
+    XResClientIdsDestroy(count, ids);
+}
+
 ProgramWindow find_program_window(Display *display, int timeout_ms)
 {
     const long end = now_ms() + timeout_ms;
@@ -178,6 +211,7 @@ ProgramWindow find_program_window(Display *display, int timeout_ms)
     if (!window)
         return {display, 0, 0, 0};
     const ProgramWindow screen = with_size(display, window);
+    raise_input_threads(display, window);
     move_pointer(screen, screen.width - 40, screen.height - 20);
     return screen;
 }
