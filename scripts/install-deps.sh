@@ -13,6 +13,11 @@ packages=(
     imagemagick                        # screenshots to PNG
     valgrind                           # instruction counts in the benchmarks
     dpkg-dev file                      # the Debian package: its library dependencies
+    g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64         # the Windows program, cross-built,
+    mingw-w64-x86-64-dev binutils-mingw-w64-x86-64    #   with DirectX's headers
+    nsis zip icoutils                  # its installer, zip and icon
+    wine wine64 googletest             # the Windows tests: Wine and GoogleTest's sources
+    patch                              # mending Allegro's source for Windows
 )
 
 missing=()

@@ -1,5 +1,5 @@
 // make_icon: draws the desktop icon, a small resistor with its rings in the calculator's colours,
-// on a background that the build makes transparent.
+// at a given size, on a background that the build makes transparent.
 #include "../src/app/app.h"
 
 #include <cerrno>
@@ -13,8 +13,9 @@ static const RingSetting ICON_RINGS = {0, 0, 0, 4, 1};
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icon OUT.bmp\n");
+    const int size = argc == 3 ? std::atoi(argv[1]) : 0;
+    if (size < 16 || size > 256) {
+        std::fprintf(stderr, "usage: make_icon SIZE OUT.bmp (SIZE from 16 to 256)\n");
         return 2;
     }
     install_allegro(SYSTEM_NONE, &errno, atexit);
@@ -32,9 +33,13 @@ int main(int argc, char **argv)
     for (int i = 0; i < 4; i++)
         rectfill(icon, ring_x[i], top + 1, ring_x[i] + 3, bottom - 1, rings[i]);
 
-    const int status = save_bmp(argv[1], icon, default_palette) != 0;
+    // The drawing is laid out at 48 pixels and scaled to the size asked for.
+    BITMAP *sized = create_bitmap_ex(8, size, size);
+    stretch_blit(icon, sized, 0, 0, ICON_SIZE, ICON_SIZE, 0, 0, size, size);
+    const int status = save_bmp(argv[2], sized, default_palette) != 0;
     if (status)
-        std::fprintf(stderr, "make_icon: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
+    destroy_bitmap(sized);
     destroy_bitmap(icon);
     return status;
 }
