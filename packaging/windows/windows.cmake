@@ -47,5 +47,6 @@ add_custom_command(OUTPUT ${setup} ${zip}
   DEPENDS tarvolin ${data_files} ${TARVOLIN_ICON} packaging/windows/tarvolin.nsi
   VERBATIM)
 add_custom_target(packages ALL DEPENDS ${setup} ${zip})
-# Reads a message box's place and text for the tests of the installed program.
-add_executable(box_text tests/windows/box_text.cpp)
+# Reads a message box's place and text and the foreground window for the tests of the installed
+# program.
+add_executable(wine_probe tests/windows/wine_probe.cpp)

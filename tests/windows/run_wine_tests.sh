@@ -8,7 +8,7 @@ build=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
 program=$windows/program
 setup=$(ls "$windows"/tarvolin-*-win64-setup.exe 2>/dev/null | head -n 1)
-for file in "$setup" "$program/test_colour_code.exe" "$program/box_text.exe"; do
+for file in "$setup" "$program/test_colour_code.exe" "$program/wine_probe.exe"; do
     if ! [ -f "$file" ]; then
         echo "run_wine_tests.sh: ${file:-the installer} is missing: make windows first" >&2
         exit 1
@@ -60,7 +60,7 @@ mkdir -p "$work/no-fonts"
 cp "$install_dir/tarvolin.exe" "$install_dir/hilf.bmp" "$work/no-fonts/"
 start=$(date +%s)
 TARVOLIN_WINE_INSTALL_DIR=$install_dir TARVOLIN_WINE_NO_FONTS_DIR=$work/no-fonts \
-    TARVOLIN_BOX_TEXT=$program/box_text.exe "$build/tests/test_wine_program" ||
+    TARVOLIN_WINE_PROBE=$program/wine_probe.exe "$build/tests/test_wine_program" ||
     fail "the installed program under Wine"
 echo "installed program: $(seconds)"
 

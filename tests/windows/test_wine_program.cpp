@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 // After GoogleTest, whose names Xlib's macros would hit.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <cstdio>
@@ -17,8 +18,9 @@ namespace {
 
 const std::string LINUX_PROGRAM = TARVOLIN_EXE;
 const std::string LINUX_DATA_DIR = TARVOLIN_DATA_DIR;
-// Wine is slower than the Linux program at every step: the bounds are wide.
-enum { START_MS = 30000, FRAME_MS = 8000, BOX_MS = 8000, EXIT_MS = 15000 };
+// Wine is slower than the Linux program at every step: the bounds are wide, and a key is held
+// long enough that a slow frame still sees it down.
+enum { START_MS = 30000, FRAME_MS = 8000, BOX_MS = 8000, EXIT_MS = 15000, HOLD_MS = 400 };
 
 std::string env(const char *name)
 {
@@ -64,14 +66,49 @@ ProgramWindow find_sized_window(_XDisplay *display, int timeout_ms)
     }
 }
 
+// A left click held as long as a key stroke.
+void click_held(const ProgramWindow &screen)
+{
+    XTestFakeButtonEvent(screen.display, 1, True, CurrentTime);
+    XSync(screen.display, False);
+    sleep_ms(HOLD_MS);
+    XTestFakeButtonEvent(screen.display, 1, False, CurrentTime);
+    XSync(screen.display, False);
+    sleep_ms(50);
+}
+
 bool differs(const Shot &a, const Shot &b) { return a.pixels != b.pixels; }
 
-// Strokes a key, held 150 ms, and waits for the window to change.
+// Wine's input under a loaded machine now and then drops a whole stroke before the program
+// sees it: a step whose outcome does not come within RETRY_MS is sent again, at most
+// ATTEMPTS times, and each repetition is counted and reported. A stroke that was taken twice
+// shows as a wrong ring in the comparison with the Linux program.
+enum { RETRY_MS = 3000, ATTEMPTS = 3 };
+int repeated_steps = 0;
+
+bool wait_for_change(const ProgramWindow &screen, const Shot &before, int timeout_ms)
+{
+    const long end = now_ms() + timeout_ms;
+    do {
+        if (differs(take_shot(screen), before))
+            return true;
+        sleep_ms(100);
+    } while (now_ms() <= end);
+    return false;
+}
+
+// Strokes a key and waits for the window to change.
 bool stroke_and_wait(const ProgramWindow &screen, unsigned long keysym)
 {
     const Shot before = take_shot(screen);
-    stroke(screen, keysym, 150, 50);
-    return wait_for_shot(screen, FRAME_MS, [&](const Shot &s) { return differs(s, before); });
+    for (int attempt = 0; attempt < ATTEMPTS; attempt++) {
+        if (attempt)
+            repeated_steps++;
+        stroke(screen, keysym, HOLD_MS, 50);
+        if (wait_for_change(screen, before, RETRY_MS))
+            return true;
+    }
+    return false;
 }
 
 // A screenshot once the window has held still for a few frames.
@@ -126,29 +163,38 @@ struct Box {
     bool found = false;
 };
 
-// Asks the helper under Wine for the message box that is open.
-Box find_box(int timeout_ms)
+// Runs the probe under Wine; answers its output, or "" with `ok` false when it failed.
+std::string probe(const std::string &what, int timeout_ms, bool &ok)
 {
-    const std::string command =
-        "wine '" + env("TARVOLIN_BOX_TEXT") + "' " + std::to_string(timeout_ms) + " 2>/dev/null";
-    Box box;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return box;
+    const std::string command = "wine '" + env("TARVOLIN_WINE_PROBE") + "' " + what + " " +
+                                std::to_string(timeout_ms) + " 2>/dev/null";
     std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        ok = false;
+        return out;
+    }
     char block[512];
     for (size_t got; (got = fread(block, 1, sizeof block, pipe)) > 0;)
         out.append(block, got);
-    box.found = WEXITSTATUS(pclose(pipe)) == 0 &&
-                std::sscanf(out.c_str(), "%d %d %d %d", &box.left, &box.top, &box.width,
-                            &box.height) == 4;
+    ok = WEXITSTATUS(pclose(pipe)) == 0;
+    return out;
+}
+
+Box find_box(int timeout_ms)
+{
+    Box box;
+    const std::string out = probe("box", timeout_ms, box.found);
+    box.found = box.found && std::sscanf(out.c_str(), "%d %d %d %d", &box.left, &box.top,
+                                         &box.width, &box.height) == 4;
     const size_t line_end = out.find('\n');
     if (box.found && line_end != std::string::npos)
         box.text = out.substr(line_end + 1);
     return box;
 }
 
-// Whether a mapped top-level window covers the box's place; Wine shows the box as its own.
+// Whether Wine shows a window besides the program's: its own windows are 1 x 1, the box's X
+// window lies within the box's place on the screen.
 bool box_shown(_XDisplay *display, const Box &box)
 {
     Window root, parent, *children = nullptr;
@@ -158,8 +204,8 @@ bool box_shown(_XDisplay *display, const Box &box)
     for (unsigned i = 0; i < count && !shown; i++) {
         XWindowAttributes a;
         shown = XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
-                a.x == box.left && a.y == box.top && a.width == box.width &&
-                a.height == box.height;
+                a.width > 1 && a.x >= box.left && a.y >= box.top &&
+                a.x + a.width <= box.left + box.width && a.y + a.height <= box.top + box.height;
     }
     if (children)
         XFree(children);
@@ -167,8 +213,9 @@ bool box_shown(_XDisplay *display, const Box &box)
 }
 
 // With no window manager the keys go to the window under the pointer: Return reaches the box's
-// default button with the pointer on it. Answers whether the box went away.
-bool dismiss_box(const ProgramWindow &screen, const Box &box)
+// default button with the pointer on it. Answers whether the box went away and, when the program
+// goes on, whether its window came back to the foreground.
+bool dismiss_box(const ProgramWindow &screen, const Box &box, bool program_goes_on = true)
 {
     const ProgramWindow root = {screen.display, DefaultRootWindow(screen.display), 0, 0};
     move_pointer(root, box.left + box.width / 2, box.top + box.height / 2);
@@ -178,22 +225,39 @@ bool dismiss_box(const ProgramWindow &screen, const Box &box)
     while (box_shown(screen.display, box) && now_ms() <= end)
         sleep_ms(50);
     move_pointer(screen, 600, 460);
-    return !box_shown(screen.display, box);
+    if (box_shown(screen.display, box))
+        return false;
+    if (!program_goes_on)
+        return true;
+    // Input reaches the program again only once its window is back in the foreground.
+    bool foreground = false;
+    probe("foreground", BOX_MS, foreground);
+    return foreground;
 }
 
-void expect_box(const ProgramWindow &screen, const char *text, const char *after)
+// Opens a box with `act` (repeated as a stroke is) and checks and dismisses it.
+template <typename Act>
+void expect_box(const ProgramWindow &screen, Act act, const char *text, const char *after)
 {
-    const Box box = find_box(BOX_MS);
+    Box box;
+    for (int attempt = 0; attempt < ATTEMPTS && !box.found; attempt++) {
+        if (attempt)
+            repeated_steps++;
+        act();
+        box = find_box(RETRY_MS);
+    }
     ASSERT_TRUE(box.found) << "no message box after " << after;
     EXPECT_EQ(box.text, text) << "after " << after;
     EXPECT_TRUE(dismiss_box(screen, box)) << "the box after " << after << " stayed";
+    sleep_ms(300);
+    EXPECT_FALSE(find_box(0).found) << "the box came back after " << after;
 }
 
 std::string install_dir() { return env("TARVOLIN_WINE_INSTALL_DIR"); }
 
 Program start_wine_program(const std::string &dir)
 {
-    return start_program({"wine", dir + "/tarvolin.exe"}, dir);
+    return start_program({"/usr/bin/wine", dir + "/tarvolin.exe"}, dir);
 }
 
 class WineProgram : public ::testing::Test {
@@ -234,10 +298,8 @@ TEST_F(WineProgram, ShowsEveryScreenAsTheLinuxProgramDoesAndQuitsWithZero)
     const Screens shown = walk(screen, [&](int variant) {
         const char *text = variant == 4 ? HELP_TEXT_4 : HELP_TEXT_5;
         const Shot before = take_shot(screen);
-        stroke(screen, XK_F1, 150, 50);
-        expect_box(screen, text, "F1");
-        click(screen, 1);
-        expect_box(screen, text, "the left button");
+        expect_box(screen, [&] { stroke(screen, XK_F1, HOLD_MS, 50); }, text, "F1");
+        expect_box(screen, [&] { click_held(screen); }, text, "the left button");
         // The program goes on: its window still answers the keys after both boxes.
         EXPECT_TRUE(wait_for_shot(screen, FRAME_MS,
                                   [&](const Shot &s) { return s.pixels == before.pixels; }));
@@ -249,9 +311,10 @@ TEST_F(WineProgram, ShowsEveryScreenAsTheLinuxProgramDoesAndQuitsWithZero)
 
     // Back on "Hilfe": Down reaches "Beenden".
     EXPECT_TRUE(stroke_and_wait(screen, XK_Down));
-    stroke(screen, XK_Return, 150, 50);
+    stroke(screen, XK_Return, HOLD_MS, 50);
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0);
     program.pid = -1;
+    std::printf("steps sent again after no outcome within %d ms: %d\n", RETRY_MS, repeated_steps);
 }
 
 TEST_F(WineProgram, WithoutTheFontFileShowsItsMessageAndEndsWithOne)
@@ -263,7 +326,7 @@ TEST_F(WineProgram, WithoutTheFontFileShowsItsMessageAndEndsWithOne)
     ASSERT_TRUE(box.found) << "no message box";
     EXPECT_EQ(box.text, FONT_MESSAGE);
     const ProgramWindow root = {display, DefaultRootWindow(display), 0, 0};
-    EXPECT_TRUE(dismiss_box(root, box));
+    EXPECT_TRUE(dismiss_box(root, box, false));
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
     program.pid = -1;
 }
