@@ -130,8 +130,7 @@ struct Screens {
 
 // Walks menu, both calculators set to 4700 Ohm, 5 %, and the help screen; `between` runs in
 // each calculator once its rings are set.
-template <typename Between>
-Screens walk(const ProgramWindow &screen, Between between)
+template <typename Between> Screens walk(const ProgramWindow &screen, Between between)
 {
     Screens shots;
     shots.menu = settled_shot(screen);
@@ -292,15 +291,17 @@ TEST_F(WineProgram, ShowsEveryScreenAsTheLinuxProgramDoesAndQuitsWithZero)
     program = start_wine_program(install_dir());
     const ProgramWindow screen = find_sized_window(display, START_MS);
     ASSERT_NE(screen.window, 0u) << "no 640 x 480 window from Wine within " << START_MS << " ms";
-    ASSERT_TRUE(wait_for_shot(screen, FRAME_MS,
-                              [&](const Shot &s) { return s.pixels == expected.menu.pixels; }))
-        << "the menu differs from the Linux program's";
+    ASSERT_TRUE(wait_for_shot(screen, FRAME_MS, [&](const Shot &s) {
+        return s.pixels == expected.menu.pixels;
+    })) << "the menu differs from the Linux program's";
     const Screens shown = walk(screen, [&](int variant) {
         const char *text = variant == 4 ? HELP_TEXT_4 : HELP_TEXT_5;
         const Shot before = take_shot(screen);
-        expect_box(screen, [&] { stroke(screen, XK_F1, HOLD_MS, 50); }, text, "F1");
-        expect_box(screen, [&] { click_held(screen); }, text, "the left button");
-        // The program goes on: its window still answers the keys after both boxes.
+        expect_box(
+            screen, [&] { stroke(screen, XK_F1, HOLD_MS, 50); }, text, "F1");
+        expect_box(
+            screen, [&] { click_held(screen); }, text, "the left button");
+        // The boxes changed nothing in the window; the strokes after them show it goes on.
         EXPECT_TRUE(wait_for_shot(screen, FRAME_MS,
                                   [&](const Shot &s) { return s.pixels == before.pixels; }));
     });
