@@ -26,22 +26,21 @@ if ! tarball_is_sound; then
     rm -f "$tarball"
     apt_dir=$dir/apt
     mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    # A copy of the system's entries as source entries: deb822 files, else the one-line list.
     sources=$apt_dir/debian-src.sources
-    : >"$sources"
     for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] && sed 's/^Types:.*/Types: deb-src/' "$file" >>"$sources" && echo >>"$sources"
-    done
-    if [ -f /etc/apt/sources.list ]; then
-        sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list >"$apt_dir/debian-src.list"
+        if [ -f "$file" ]; then
+            sed 's/^Types:.*/Types: deb-src/' "$file"
+            echo
+        fi
+    done >"$sources"
+    if ! [ -s "$sources" ]; then
+        sources=$apt_dir/debian-src.list
+        cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+            sed -n 's/^deb \(.*\)/deb-src \1/p' >"$sources"
     fi
     apt_options=(-o Dir::Etc::SourceList="$sources" -o Dir::Etc::SourceParts=/dev/null
         -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache")
-    if [ -s "$apt_dir/debian-src.list" ]; then
-        apt_options=(-o Dir::Etc::SourceList="$apt_dir/debian-src.list"
-            -o Dir::Etc::SourceParts="$apt_dir/parts" "${apt_options[@]:2}")
-        mkdir -p "$apt_dir/parts"
-        [ -s "$sources" ] && cp "$sources" "$apt_dir/parts/"
-    fi
     apt-get "${apt_options[@]}" -qq update
     # The package's debian.tar.xz may be gone from the mirror; only the .orig tarball matters.
     (cd "$dir" && apt-get "${apt_options[@]}" -qq source --download-only allegro4.4) || true
