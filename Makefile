@@ -4,7 +4,8 @@ BUILD := build
 SANITIZE_BUILD := build-sanitize
 JOBS := $(shell nproc)
 
-.PHONY: all deps configure build sanitize-build run test bench install deb screenshots format clean
+.PHONY: all deps configure build sanitize-build run test bench install deb screenshots format clean \
+    windows
 
 all: build
 
@@ -25,7 +26,7 @@ sanitize-build: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLIN_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
-test: build sanitize-build
+test: build sanitize-build windows
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -51,3 +52,16 @@ screenshots: build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# The Windows program, cross-built with the same sources and data files, and its installer and
+# zip: build/windows/tarvolin-VERSION-win64-setup.exe and tarvolin-VERSION-win64.zip. Allegro
+# for Windows is fetched and built once, into build/windows/allegro (packaging/windows/).
+WINDOWS_BUILD := $(BUILD)/windows
+windows: build
+	cmake --build $(BUILD) --target windows_icon
+	bash packaging/windows/build-allegro.sh $(WINDOWS_BUILD)/allegro
+	cmake -S . -B $(WINDOWS_BUILD)/program -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/packaging/windows/mingw64.cmake \
+	    -DALLEGRO_WINDOWS_PREFIX=$(CURDIR)/$(WINDOWS_BUILD)/allegro/install \
+	    -DTARVOLIN_NATIVE_BUILD=$(CURDIR)/$(BUILD) -DTARVOLIN_PACKAGE_DIR=$(CURDIR)/$(WINDOWS_BUILD)
+	cmake --build $(WINDOWS_BUILD)/program -j $(JOBS)

@@ -17,6 +17,11 @@ packages=(
     lintian devscripts git             # the package's checks, hardening-check, clean clones
     desktop-file-utils appstream       # validating the desktop entry and the metainfo
     openbox                            # a window manager for the desktop test
+    g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64         # the Windows program, cross-built,
+    mingw-w64-x86-64-dev binutils-mingw-w64-x86-64    #   with DirectX's headers
+    nsis zip icoutils                  # its installer, zip and icon
+    wine wine64 googletest             # the Windows tests: Wine and GoogleTest's sources
+    patch                              # mending Allegro's source for Windows
 )
 
 missing=()

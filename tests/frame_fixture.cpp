@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#ifndef ALLEGRO_WINDOWS
 #include <unistd.h>
-
-static std::string message_log;
+#endif
 
 void release_all_input()
 {
@@ -16,6 +16,26 @@ void release_all_input()
         key[scancode] = 0;
     mouse_b = 0;
 }
+
+#ifdef ALLEGRO_WINDOWS
+// Windows shows a modal box that would stop the test; the system driver's message hook records
+// the texts instead.
+static std::vector<std::string> messages_shown;
+
+static void record_message(const char *text) { messages_shown.push_back(text); }
+
+std::vector<std::string> take_messages()
+{
+    std::vector<std::string> messages;
+    messages.swap(messages_shown);
+    return messages;
+}
+
+static void catch_messages() { system_driver->message = record_message; }
+static void stop_catching_messages() {}
+#else
+// The stand-in xmessage writes each text to this log.
+static std::string message_log;
 
 std::vector<std::string> take_messages()
 {
@@ -30,6 +50,18 @@ std::vector<std::string> take_messages()
     std::remove(message_log.c_str());
     return messages;
 }
+
+static void catch_messages()
+{
+    char log_name[] = "/tmp/tarvolin-messages-XXXXXX";
+    close(mkstemp(log_name));
+    message_log = log_name;
+    setenv("XMESSAGE_LOG", log_name, 1);
+    take_messages();
+}
+
+static void stop_catching_messages() { std::remove(message_log.c_str()); }
+#endif
 
 ::testing::AssertionResult text_at(int x, int y, FONT *f, int colour, const char *text, int margin)
 {
@@ -65,13 +97,8 @@ class FrameEnvironment : public ::testing::Environment {
   public:
     void SetUp() override
     {
-        char log_name[] = "/tmp/tarvolin-messages-XXXXXX";
-        close(mkstemp(log_name));
-        message_log = log_name;
-        setenv("XMESSAGE_LOG", log_name, 1);
-        take_messages();
-
         init_system(GFX_AUTODETECT_WINDOWED, 640, 480);
+        catch_messages();
         remove_keyboard();
         remove_mouse();
         release_all_input();
@@ -82,7 +109,7 @@ class FrameEnvironment : public ::testing::Environment {
     void TearDown() override
     {
         unload_datafile(fonts);
-        std::remove(message_log.c_str());
+        stop_catching_messages();
     }
 
   private:

@@ -19,6 +19,11 @@ extern BITMAP *buffer;
 extern const char FONT_FILE[];
 extern const char HELP_PICTURE_FILE[];
 
+// What differs between the platforms (platform.cpp): the message when no display can be had,
+// and how a message reaches the user while the library is not running.
+extern const char NO_DISPLAY_MESSAGE[];
+void show_message_without_library(const char *message);
+
 void init_system(int card, int width, int height);
 // The window's class and icon, which the library applies when it makes the window in
 // allegro_init; called before it.

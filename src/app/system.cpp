@@ -1,7 +1,6 @@
 // system.cpp: bringing the library up, the two ways out of the process.
 #include "app.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 BITMAP *buffer = nullptr;
@@ -15,7 +14,7 @@ static bool system_running = false;
     if (system_running) {
         allegro_message("%s", message);
     } else {
-        std::fprintf(stderr, "%s\n", message);
+        show_message_without_library(message);
     }
     std::exit(1);
 }
@@ -29,8 +28,7 @@ void init_system(int card, int width, int height)
 {
     set_window_identity();
     if (allegro_init() != 0)
-        fatal_error("Tarvolin braucht eine grafische Oberflaeche (X-Display), "
-                    "es konnte keine geoeffnet werden");
+        fatal_error(NO_DISPLAY_MESSAGE);
     system_running = true;
     if (!open_graphics_mode(card, width, height))
         fatal_error("Grafikmodus konnte nicht gesetzt werden");

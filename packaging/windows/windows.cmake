@@ -1,0 +1,52 @@
+# windows.cmake: the Windows program's resources and links, and the tests that run under Wine.
+# TARVOLIN_NATIVE_BUILD is the Linux build, which makes the icon and the data files.
+set(TARVOLIN_NATIVE_BUILD "" CACHE PATH "The Linux build that made tarvolin.ico")
+set(TARVOLIN_ICON ${TARVOLIN_NATIVE_BUILD}/tarvolin.ico)
+if(NOT EXISTS ${TARVOLIN_ICON})
+  message(FATAL_ERROR "no ${TARVOLIN_ICON}: build the target windows_icon of the Linux build")
+endif()
+
+enable_language(RC)
+configure_file(src/app/tarvolin.rc.in tarvolin.rc @ONLY)
+target_sources(tarvolin PRIVATE ${CMAKE_BINARY_DIR}/tarvolin.rc)
+set_source_files_properties(${CMAKE_BINARY_DIR}/tarvolin.rc PROPERTIES OBJECT_DEPENDS ${TARVOLIN_ICON})
+# A window program: no console opens beside it.
+target_link_options(tarvolin PRIVATE -mwindows -s)
+
+# The tests have their own main and run as console programs, so that their report reaches Wine's
+# standard output.
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_executable(test_colour_code tests/test_colour_code.cpp)
+target_link_libraries(test_colour_code PRIVATE colour_code gtest_main)
+add_executable(test_key_edge tests/test_key_edge.cpp)
+target_link_libraries(test_key_edge PRIVATE tarvolin_core gtest)
+add_executable(test_frames tests/frame_fixture.cpp tests/test_menu_frames.cpp
+  tests/test_ring_frames.cpp tests/test_help_frames.cpp)
+target_link_libraries(test_frames PRIVATE tarvolin_core gtest)
+foreach(test test_colour_code test_key_edge test_frames)
+  target_compile_definitions(${test} PRIVATE ALLEGRO_NO_MAGIC_MAIN)
+endforeach()
+
+# The installer and the zip, made into TARVOLIN_PACKAGE_DIR from the exe and the Linux build's
+# data files.
+set(TARVOLIN_PACKAGE_DIR ${CMAKE_BINARY_DIR} CACHE PATH "Where the installer and the zip go")
+set(stage ${CMAKE_BINARY_DIR}/stage)
+set(setup ${TARVOLIN_PACKAGE_DIR}/tarvolin-${PROJECT_VERSION}-win64-setup.exe)
+set(zip ${TARVOLIN_PACKAGE_DIR}/tarvolin-${PROJECT_VERSION}-win64.zip)
+set(data_files ${TARVOLIN_NATIVE_BUILD}/fonts.dat ${TARVOLIN_NATIVE_BUILD}/hilf.bmp)
+add_custom_command(OUTPUT ${setup} ${zip}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${setup} ${zip}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/Tarvolin
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tarvolin> ${data_files} ${stage}/Tarvolin
+  COMMAND ${CMAKE_COMMAND} -E copy ${TARVOLIN_ICON} ${stage}
+  COMMAND makensis -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${stage}/Tarvolin
+    -DICON=${stage}/tarvolin.ico -DOUTFILE=${setup}
+    ${CMAKE_SOURCE_DIR}/packaging/windows/tarvolin.nsi
+  COMMAND ${CMAKE_COMMAND} -E chdir ${stage} zip -q -X -r ${zip} Tarvolin
+  DEPENDS tarvolin ${data_files} ${TARVOLIN_ICON} packaging/windows/tarvolin.nsi
+  VERBATIM)
+add_custom_target(packages ALL DEPENDS ${setup} ${zip})
+# Reads a message box's place and text and the foreground window for the tests of the installed
+# program.
+add_executable(wine_probe tests/windows/wine_probe.cpp)

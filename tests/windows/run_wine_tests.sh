@@ -1,0 +1,78 @@
+#!/bin/bash
+# run_wine_tests.sh BUILD_DIR WINDOWS_DIR: the Windows build's tests under Wine, in a Wine prefix
+# of their own that is removed afterwards; runs inside with_xvfb.sh. The cross-built unit and
+# frame tests; then the installer's silent install, the installed program driven by real input
+# (test_wine_program), and the uninstaller.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+windows=$(cd "$2" && pwd)
+program=$windows/program
+setup=$(ls "$windows"/tarvolin-*-win64-setup.exe 2>/dev/null | head -n 1)
+for file in "$setup" "$program/test_colour_code.exe" "$program/wine_probe.exe"; do
+    if ! [ -f "$file" ]; then
+        echo "run_wine_tests.sh: ${file:-the installer} is missing: make windows first" >&2
+        exit 1
+    fi
+done
+
+export WINEPREFIX WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+WINEPREFIX=$(mktemp -d /tmp/tarvolin-wine-XXXXXX)
+work=$(mktemp -d /tmp/tarvolin-wine-work-XXXXXX)
+trap 'wineserver -k 2>/dev/null; rm -rf "$WINEPREFIX" "$work"' EXIT
+
+failed=0
+fail() { echo "FAILED: $*"; failed=1; }
+seconds() { echo "$(($(date +%s) - start))s"; }
+
+start=$(date +%s)
+wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+echo "Wine prefix made in $(seconds)"
+
+# The unit and frame tests, with the data files in their working folder as on Linux.
+cp "$build/fonts.dat" "$build/hilf.bmp" "$work/"
+for test in test_colour_code test_key_edge test_frames; do
+    start=$(date +%s)
+    (cd "$work" && timeout 300 wine "$program/$test.exe" --gtest_brief=1) ||
+        fail "$test under Wine"
+    echo "$test under Wine: $(seconds)"
+done
+
+start=$(date +%s)
+timeout 120 wine "$setup" /S || fail "the installer's status"
+install_dir=$WINEPREFIX/drive_c/Program\ Files/Tarvolin
+shortcut=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Tarvolin.lnk
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvolin'
+installed=(tarvolin.exe fonts.dat hilf.bmp uninstall.exe)
+for file in "${installed[@]}"; do
+    [ -f "$install_dir/$file" ] || fail "not installed: $file"
+done
+[ -f "$shortcut" ] || fail "no Start-menu shortcut"
+# The shortcut starts the program in its install folder, where its data files lie.
+strings -el "$shortcut" 2>/dev/null | grep -qix 'C:\\Program Files\\Tarvolin' ||
+    strings "$shortcut" | grep -qi 'C:\\Program Files\\Tarvolin$' ||
+    fail "the shortcut's working folder is not the install folder"
+wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | grep -q 'uninstall.exe' ||
+    fail "no uninstaller among the installed programs"
+echo "silent install: $(seconds)"
+
+# The program from its install folder, and a copy in a folder without fonts.dat.
+mkdir -p "$work/no-fonts"
+cp "$install_dir/tarvolin.exe" "$install_dir/hilf.bmp" "$work/no-fonts/"
+start=$(date +%s)
+TARVOLIN_WINE_INSTALL_DIR=$install_dir TARVOLIN_WINE_NO_FONTS_DIR=$work/no-fonts \
+    TARVOLIN_WINE_PROBE=$program/wine_probe.exe "$build/tests/test_wine_program" ||
+    fail "the installed program under Wine"
+echo "installed program: $(seconds)"
+
+# The uninstaller copies itself away and runs from there: wait for the folder to go.
+start=$(date +%s)
+timeout 60 wine "$install_dir/uninstall.exe" /S || fail "the uninstaller's status"
+for _ in $(seq 300); do
+    [ -e "$install_dir" ] || [ -e "$shortcut" ] || break
+    sleep 0.1
+done
+[ -e "$install_dir" ] && fail "left after uninstall: $(ls -A "$install_dir" | tr '\n' ' ')"
+[ -e "$shortcut" ] && fail "the shortcut is left after uninstall"
+wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstall entry is left"
+echo "uninstall: $(seconds)"
+exit "$failed"
