@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#ifndef ALLEGRO_WINDOWS
+#ifdef ALLEGRO_WINDOWS
+#include <winalleg.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -33,7 +35,15 @@ std::vector<std::string> take_messages()
 
 static void catch_messages() { system_driver->message = record_message; }
 static void stop_catching_messages() {}
+
+bool retrace_wait_blocks()
+{
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return !(ntdll && GetProcAddress(ntdll, "wine_get_version"));
+}
 #else
+bool retrace_wait_blocks() { return true; }
+
 // The stand-in xmessage writes each text to this log.
 static std::string message_log;
 

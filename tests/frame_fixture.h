@@ -11,6 +11,9 @@
 #include <vector>
 
 void release_all_input();
+// Whether the platform's retrace wait blocks at all: Wine's DirectDraw answers it at once, so
+// under Wine there is no pace to measure.
+bool retrace_wait_blocks();
 // The texts of the message boxes shown since the last call.
 std::vector<std::string> take_messages();
 

@@ -403,6 +403,8 @@ double presented_per_second(const std::function<void()> &run, int run_ms)
 // not and shows how fast frames come without that wait.
 TEST_F(RingFrame, PresentsOneFramePerRetrace)
 {
+    if (!retrace_wait_blocks())
+        GTEST_SKIP() << "the retrace wait returns at once here (Wine's DirectDraw)";
     const double unpaced = presented_per_second(help_screen, 300);
     for (int variant : {RING_VARIANT_4, RING_VARIANT_5}) {
         const double paced = presented_per_second([variant] { ring_screen(variant); }, 500);
