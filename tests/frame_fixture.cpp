@@ -63,6 +63,12 @@ std::vector<std::string> take_messages()
 
 static void catch_messages()
 {
+    // A death test runs this program again as its child, with the parent's environment: the
+    // child writes into the parent's log, where the parent reads what the child showed.
+    if (const char *inherited = std::getenv("XMESSAGE_LOG")) {
+        message_log = inherited;
+        return;
+    }
     char log_name[] = "/tmp/tarvolin-messages-XXXXXX";
     close(mkstemp(log_name));
     message_log = log_name;

@@ -76,12 +76,10 @@ bool wait_for_shot(const ProgramWindow &screen, int timeout_ms, Test test, Shot 
 
 // How long a stroke holds its key. The library's input thread reads key events in passes; on a
 // busy machine a pass can come late, and a key that goes down and up within one pass is never
-// seen down by the program.
+// seen down by the program. In the menu, which redraws without pause, this holds only with the
+// program's input threads raised as find_program_window does; without that, with both cores
+// busy, about 2 in 100 strokes of 100 ms were lost there.
 enum { KEY_HOLD_MS = 100 };
-// The hold for Up and Down in the menu. The menu redraws without pause and keeps the library's
-// display lock nearly all the time, so with both cores busy its input thread can wait well over
-// 100 ms for a pass; holds of 100 ms were lost there in about 2 of 100 strokes, 300 ms in none.
-enum { MENU_KEY_HOLD_MS = 300 };
 // After a step that changes nothing visible, the frames that the program gets to show that.
 enum { NO_CHANGE_MS = 200 };
 
@@ -98,8 +96,8 @@ bool stroke_until(const ProgramWindow &screen, unsigned long keysym, int timeout
 template <typename Test>
 bool hold_until(const ProgramWindow &screen, unsigned long keysym, int timeout_ms, Test test,
                 Shot *last = nullptr);
-// A stroke in the menu: Up and Down, which act on their release, held MENU_KEY_HOLD_MS, any
-// other key held until its outcome shows; then the bounded wait for `test`.
+// A stroke in the menu: Up and Down, which act on their release, held KEY_HOLD_MS, any other
+// key held until its outcome shows; then the bounded wait for `test`.
 template <typename Test>
 bool menu_stroke_until(const ProgramWindow &screen, unsigned long keysym, int timeout_ms, Test test,
                        Shot *last = nullptr);
@@ -159,7 +157,7 @@ bool menu_stroke_until(const ProgramWindow &screen, unsigned long keysym, int ti
                        Shot *last)
 {
     if (keysym == XK_Up || keysym == XK_Down)
-        stroke(screen, keysym, MENU_KEY_HOLD_MS, 0);
+        stroke(screen, keysym, KEY_HOLD_MS, 0);
     else
         hold_until(screen, keysym, timeout_ms, test, last);
     return wait_for_shot(screen, timeout_ms, test, last);
