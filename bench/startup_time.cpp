@@ -44,9 +44,7 @@ static bool measure(_XDisplay *display, const std::string &exe, const std::strin
     }
     out.start_us = now_us() - start;
     out.peak_kib = status_kib(program.pid, "VmHWM");
-    kill_program(program);
-    std::remove(program.out_file.c_str());
-    std::remove(program.err_file.c_str());
+    end_program(program);
     return shown;
 }
 

@@ -230,9 +230,7 @@ class BadFiles : public ::testing::Test {
         } else {
             walk_help(c, program);
         }
-        kill_program(program);
-        std::remove(program.out_file.c_str());
-        std::remove(program.err_file.c_str());
+        end_program(program);
         remove_dir(dir);
     }
 
@@ -321,7 +319,9 @@ TEST_F(BadFiles, FontFileUnreadable)
     std::vector<std::string> probe = as_nobody;
     probe.insert(probe.end(), {"/bin/sh", "-c", "test -x '" + PROGRAM + "'"});
     Program check = start_program(probe, "/");
-    if (geteuid() != 0 || wait_for_exit(check, EXIT_MS) != 0)
+    const bool as_other_user = geteuid() == 0 && wait_for_exit(check, EXIT_MS) == 0;
+    end_program(check);
+    if (!as_other_user)
         GTEST_SKIP() << "cannot run the program as another user here";
     std::vector<std::string> command = as_nobody;
     command.push_back(PROGRAM);
@@ -346,7 +346,7 @@ TEST_F(BadFiles, FontFileGoneWhenACalculatorIsEntered)
     hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
     EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
-    kill_program(program);
+    end_program(program);
     remove_dir(dir);
 }
 

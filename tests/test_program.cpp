@@ -117,9 +117,7 @@ class RealProgram : public ::testing::Test {
             save_shot(last,
                       failure_dir() + "/" + info->test_suite_name() + "." + info->name() + ".png");
         }
-        kill_program(program);
-        std::remove(program.out_file.c_str());
-        std::remove(program.err_file.c_str());
+        end_program(program);
         if (display)
             close_display(display);
     }
@@ -498,7 +496,7 @@ TEST(InstalledLauncher, StartsIntoTheMenuFromAnotherFolder)
                                   [](const Shot &s) { return highlighted_item(s) == 3; }));
     hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0);
-    kill_program(program);
+    end_program(program);
     close_display(display);
 }
 
@@ -517,8 +515,7 @@ TEST(ProgramWithoutGraphicsMode, ReportsTheRefusedModeAndEndsWithStatusOne)
         << "stdout: " << read_file(program.out_file);
     std::remove(config.c_str());
     rmdir(dir);
-    std::remove(program.out_file.c_str());
-    std::remove(program.err_file.c_str());
+    end_program(program);
 }
 
 } // namespace

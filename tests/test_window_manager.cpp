@@ -215,9 +215,7 @@ TEST(UnderOpenbox, TheWindowIsTarvolinsAndAnswersAClickAndKeys)
     EXPECT_TRUE(wait_for_shot(screen, STEP_MS, differs)) << "Up left the menu as it was";
     stroke(screen, XK_Return);
     EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden";
-    kill_program(program);
-    std::remove(program.out_file.c_str());
-    std::remove(program.err_file.c_str());
+    end_program(program);
     close_display(display);
 }
 

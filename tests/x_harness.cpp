@@ -115,6 +115,13 @@ void kill_program(Program &program)
     program.pid = -1;
 }
 
+void end_program(Program &program)
+{
+    kill_program(program);
+    std::remove(program.out_file.c_str());
+    std::remove(program.err_file.c_str());
+}
+
 std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

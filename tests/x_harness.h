@@ -33,6 +33,8 @@ Program start_program(const std::vector<std::string> &command, const std::string
 // killed); -2 when it ended by a signal.
 int wait_for_exit(Program &program, int timeout_ms);
 void kill_program(Program &program);
+// Ends the program if it still runs and removes the files of its stdout and stderr.
+void end_program(Program &program);
 std::string read_file(const std::string &path);
 
 struct _XDisplay;

@@ -270,8 +270,7 @@ class WineProgram : public ::testing::Test {
     }
     void TearDown() override
     {
-        if (program.pid > 0)
-            kill_program(program);
+        end_program(program);
         if (display)
             close_display(display);
     }
@@ -285,7 +284,7 @@ TEST_F(WineProgram, ShowsEveryScreenAsTheLinuxProgramDoesAndQuitsWithZero)
     ProgramWindow linux_screen = find_program_window(display, START_MS);
     ASSERT_NE(linux_screen.window, 0u) << "the Linux program shows no window";
     const Screens expected = walk(linux_screen, [](int) {});
-    kill_program(linux_program);
+    end_program(linux_program);
     ASSERT_TRUE(wait_for_no_window(display, EXIT_MS));
 
     program = start_wine_program(install_dir());
