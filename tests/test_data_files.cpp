@@ -1,5 +1,6 @@
 // test_data_files.cpp: the built font file and help picture hold what the program relies on.
 #include "app.h"
+#include "data_files.h"
 
 #include <gtest/gtest.h>
 

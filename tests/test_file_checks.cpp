@@ -1,7 +1,7 @@
 // test_file_checks.cpp: the checks take every font file and picture that the library loads
 // soundly, refuse damaged ones before the library sees them, and whatever they let through of
 // random damage loads and draws without harm.
-#include "app.h"
+#include "data_files.h"
 #include "file_bytes.h"
 #include "sound_files.h"
 

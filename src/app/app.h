@@ -16,9 +16,6 @@ enum { KEY_EDGE_NONE = 0, KEY_EDGE_DOWN = 1, KEY_EDGE_RELEASED = 2 };
 
 extern BITMAP *buffer;
 
-extern const char FONT_FILE[];
-extern const char HELP_PICTURE_FILE[];
-
 // What differs between the platforms (platform.cpp): the message when no display can be had,
 // and how a message reaches the user while the library is not running.
 extern const char NO_DISPLAY_MESSAGE[];
@@ -37,19 +34,5 @@ void show_buffer();
 // Answers KEY_EDGE_RELEASED once for each stroke of `scancode`, at the first query after
 // its release; the flags of keys that are not asked stay as they are.
 int key_edge(int scancode);
-
-// Whether a file holds what the library's loaders take without harm: a datafile whose objects
-// all read as the loader reads them, within the file and within bounds, and whose first `fonts`
-// objects are fonts; or a BMP picture whose header and pixel data agree with the file's
-// length. The byte form takes a BMP file whole.
-bool datafile_is_sound(const char *name, int fonts);
-bool bitmap_file_is_sound(const char *name);
-bool bmp_bytes_are_sound(const unsigned char *data, size_t size);
-
-// Loads the font file and answers it when objects 0 and 1 are fonts; otherwise ends the
-// program through fatal_error. The caller unloads it.
-DATAFILE *load_font_file();
-// Loads the help picture; answers null when the file is missing or unusable.
-BITMAP *load_help_picture();
 
 #endif

@@ -3,6 +3,7 @@
 #define TARVOLIN_SCREENS_H
 
 #include "../app/app.h"
+#include "../data_files/data_files.h"
 
 // Objects 0 and 1 of the font file, loaded when the menu starts and kept for the run.
 extern FONT *font_normal;

@@ -1,5 +1,7 @@
 // data_files.cpp: loading the font file and the help picture, refusing unusable ones.
-#include "app.h"
+#include "data_files.h"
+
+#include "../app/app.h"
 
 const char FONT_FILE[] = "fonts.dat";
 const char HELP_PICTURE_FILE[] = "hilf.bmp";

@@ -3,7 +3,7 @@
 // states and crash, hang or run out of memory on damaged files, so each is held against what
 // the file really holds first. Objects are read through the library's own packfile and chunk
 // reading, which also unpacks what is packed.
-#include "app.h"
+#include "data_files.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // bmp_checks.cpp: checks a BMP picture before the library loads it, reading its header and
 // pixel data the way the library's loader does. The loader trusts every size that a file
 // states and writes out of bounds, hangs or runs out of memory on damaged files.
-#include "app.h"
+#include "data_files.h"
 
 #include <cstdint>
 #include <cstdio>
