@@ -1,8 +1,10 @@
 #!/bin/bash
-# build.sh ARCH PI_DIR [BUILD_NAME]: cross-builds Tarvolin and its Debian package for ARCH (arm64
-# or armhf) in the chroot PI_DIR/ARCH/root, which make-chroot.sh makes once, into
-# PI_DIR/ARCH/BUILD_NAME (by default build), and copies the package to PI_DIR. The package's dates
-# come from SOURCE_DATE_EPOCH, by default the last commit's date, as in the amd64 build.
+# build.sh ARCH PI_DIR [NAME]: cross-builds Tarvolin, its tests and its Debian package for ARCH
+# (arm64 or armhf) in the chroot PI_DIR/ARCH/root, which make-chroot.sh makes once, into
+# PI_DIR/ARCH/build, and copies the package to PI_DIR. With NAME, builds what the package holds
+# and the package alone, into PI_DIR/ARCH/NAME, as a second build to compare with the first. The
+# package's dates come from SOURCE_DATE_EPOCH, by default the last commit's date, as in the amd64
+# build.
 set -euo pipefail
 arch=$1
 pi_dir=$(mkdir -p "$2" && cd "$2" && pwd)
@@ -25,9 +27,15 @@ log=$pi_dir/$arch/$name.log
 # from DEB_HOST_ARCH.
 "$here/in-chroot.sh" "$pi_dir/$arch/root" "$pi_dir" /bin/bash -euo pipefail -c '
     arch=$0 build=/pi/$0/$1
+    if [ "$1" = build ]; then
+        options=() targets=(all)
+    else
+        options=(-DBUILD_TESTING=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
+        targets=(tarvolin data_files desktop_files)
+    fi
     cmake -S /src -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE="/src/packaging/pi/$arch.cmake"
-    cmake --build "$build" -j "$(nproc)"
+        -DCMAKE_TOOLCHAIN_FILE="/src/packaging/pi/$arch.cmake" "${options[@]}"
+    cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
     cd "$build"
     rm -f tarvolin_*.deb
     DEB_HOST_ARCH=$arch cpack -G DEB

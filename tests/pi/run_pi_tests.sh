@@ -57,9 +57,13 @@ for arch in arm64 armhf; do
     done
     unpacked=$(mktemp -d)
     dpkg-deb -x "$pi_dir/$deb" "$unpacked"
-    file "$unpacked/usr/libexec/tarvolin/tarvolin" | tee /dev/stderr |
-        grep -q "ELF .*$(case $arch in arm64) echo 'ARM aarch64' ;; armhf) echo 'ARM, EABI5' ;; esac).*, stripped" ||
-        fail "$deb: the program is not a stripped $arch binary"
+    kind=$(file -b "$unpacked/usr/libexec/tarvolin/tarvolin")
+    echo "the program: $kind"
+    case $arch in
+    arm64) machine='ARM aarch64' ;;
+    armhf) machine='ARM, EABI5' ;;
+    esac
+    grep -q "^ELF .*$machine.*, stripped" <<<"$kind" || fail "$deb: the program is not a stripped $arch binary"
     hardening-check --nocfprotection "$unpacked/usr/libexec/tarvolin/tarvolin" 2>/dev/null ||
         fail "$deb: the program lacks Debian's hardening"
     rm -rf "$unpacked"
@@ -69,8 +73,13 @@ for arch in arm64 armhf; do
     cat "$pi_dir/lintian-$arch.log"
     grep -qE '^[EWIPX]: ' "$pi_dir/lintian-$arch.log" && fail "lintian tags $deb"
 
+    # Under qemu-arm, the bad files test's 5000 x 5000 help picture takes longer to load than the
+    # test waits for (load_bitmap alone: about 2 s emulated, 0.4 s on amd64); that case runs on
+    # amd64 and arm64.
+    filter=
+    [ "$arch" = armhf ] && filter=-BadFiles.HelpPicture
     started=$(date +%s)
-    "$in_chroot" "$root" "$pi_dir" /bin/bash -c "cd /pi/$arch/build &&
+    env ${filter:+GTEST_FILTER=$filter} "$in_chroot" "$root" "$pi_dir" /bin/bash -c "cd /pi/$arch/build &&
         ctest --output-on-failure -j 2 -E '$arm_skipped'" || fail "the $arch tests under qemu"
     echo "the $arch tests under qemu: $(elapsed "$started")"
 
@@ -87,13 +96,19 @@ for arch in arm64 armhf; do
     done
     echo "the $arch program's pictures: $(elapsed "$started")"
 
+    # The second build with the first one's date, which cpack_options.cmake keeps.
     started=$(date +%s)
-    if bash "$source/packaging/pi/build.sh" "$arch" "$pi_dir" again >/dev/null; then
+    epoch=$(sed -n 's/^ *set(ENV{SOURCE_DATE_EPOCH} \([0-9]*\))$/\1/p' \
+        "$pi_dir/$arch/build/cpack_options.cmake")
+    if SOURCE_DATE_EPOCH=$epoch bash "$source/packaging/pi/build.sh" "$arch" "$pi_dir" again >/dev/null; then
         first=$(sha256sum <"$pi_dir/$arch/build/$deb" | cut -d' ' -f1)
         second=$(sha256sum <"$pi_dir/$arch/again/$deb" | cut -d' ' -f1)
         echo "$deb: $first $second"
-        [ "$first" = "$second" ] || fail "$deb differs between two builds"
-        rm -rf "$pi_dir/$arch/again"
+        if [ "$first" = "$second" ]; then
+            rm -rf "$pi_dir/$arch/again"
+        else
+            fail "$deb differs between two builds (the second is in $pi_dir/$arch/again)"
+        fi
     else
         fail "the second $arch build"
     fi
