@@ -5,7 +5,7 @@ SANITIZE_BUILD := build-sanitize
 JOBS := $(shell nproc)
 
 .PHONY: all deps configure build sanitize-build run test bench install deb screenshots format clean \
-    windows
+    windows pi
 
 all: build
 
@@ -26,7 +26,7 @@ sanitize-build: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLIN_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
-test: build sanitize-build windows
+test: build sanitize-build windows pi
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -65,3 +65,12 @@ windows: build
 	    -DALLEGRO_WINDOWS_PREFIX=$(CURDIR)/$(WINDOWS_BUILD)/allegro/install \
 	    -DTARVOLIN_NATIVE_BUILD=$(CURDIR)/$(BUILD) -DTARVOLIN_PACKAGE_DIR=$(CURDIR)/$(WINDOWS_BUILD)
 	cmake --build $(WINDOWS_BUILD)/program -j $(JOBS)
+
+# The Raspberry Pi packages, cross-built for arm64 and armhf: build/pi/tarvolin_VERSION_arm64.deb
+# and tarvolin_VERSION_armhf.deb. Each architecture builds in an amd64 chroot of its own with
+# Debian's cross compilers and that architecture's libraries, made once and kept in build/pi/
+# (packaging/pi/); the build's own generators run under qemu-user.
+PI_BUILD := $(BUILD)/pi
+pi: deps
+	nice bash packaging/pi/build.sh arm64 $(PI_BUILD)
+	nice bash packaging/pi/build.sh armhf $(PI_BUILD)

@@ -22,6 +22,7 @@ packages=(
     nsis zip icoutils                  # its installer, zip and icon
     wine wine64 googletest             # the Windows tests: Wine and GoogleTest's sources
     patch                              # mending Allegro's source for Windows
+    debootstrap qemu-user-static       # the Raspberry Pi packages: chroots, ARM programs
 )
 
 missing=()

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -83,13 +85,29 @@ TEST(Evaluation, EverySettingStaysInsideItsLimits)
                 }
 }
 
-// The limits as exact arithmetic gives them: the product of a float nominal value and a float
-// fraction needs 48 bits and the difference at most 58, so long double holds both exactly, and
-// rounding once to float gives the nearest float to the exact result.
+// A float as an integer of 24 bits times a power of two, both exact.
+struct Binary {
+    int64_t mantissa;
+    int exponent;
+};
+
+static Binary binary_of(float value)
+{
+    int exponent = 0;
+    const float mantissa = std::frexp(value, &exponent);
+    return {static_cast<int64_t>(std::ldexp(mantissa, 24)), exponent - 24};
+}
+
+// The limits as exact arithmetic gives them, in integers: over the product's power of two (the
+// smaller one, as the fraction is below 1) the nominal value needs at most 58 bits and the product
+// 48, so the sum is exact in 64 bits, and converting it to float is the one rounding. Exact on
+// every platform, whatever long double is there (on armhf it is double).
 static float exact_limit(float nominal, float fraction, int sign)
 {
-    const long double n = nominal;
-    return static_cast<float>(n + sign * (n * static_cast<long double>(fraction)));
+    const Binary n = binary_of(nominal);
+    const Binary f = binary_of(fraction);
+    const int64_t sum = (n.mantissa << -f.exponent) + sign * n.mantissa * f.mantissa;
+    return std::ldexp(static_cast<float>(sum), n.exponent + f.exponent);
 }
 
 // Every setting of both variants: 7,560 with four rings, 75,600 with five.
@@ -110,9 +128,9 @@ TEST(Evaluation, EverySettingMatchesExactArithmeticRoundedToFloat)
                             const int n = variant == RING_VARIANT_4
                                               ? (first + 1) * 10 + second
                                               : (first + 1) * 100 + second * 10 + third;
+                            // At most 10 bits times 24: exact in double, then rounded once.
                             const float nominal = static_cast<float>(
-                                n *
-                                static_cast<long double>(static_cast<float>(factors[multiplier])));
+                                n * static_cast<double>(static_cast<float>(factors[multiplier])));
                             const float fraction = static_cast<float>(fractions[tolerance]);
                             const ResistorValue value = evaluate_rings(setting, variant);
                             settings++;

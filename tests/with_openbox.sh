@@ -18,4 +18,26 @@ if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; the
     cat "$home/log" >&2
     exit 1
 fi
+# openbox names that window before it manages the windows that follow; a window mapped right then
+# can be left unmanaged (seen under emulation). Ready is when a probe window of ours has been
+# managed: openbox has set its WM_STATE. The probe is gone before COMMAND starts.
+probe=tarvolin-openbox-probe
+xmessage -title "$probe" -name "$probe" probe >/dev/null 2>&1 &
+probe_pid=$!
+managed=0
+for _ in $(seq 100); do
+    xprop -name "$probe" WM_STATE 2>/dev/null | grep -q 'window state' && { managed=1; break; }
+    sleep 0.1
+done
+kill "$probe_pid" 2>/dev/null
+wait "$probe_pid" 2>/dev/null
+for _ in $(seq 50); do
+    xwininfo -name "$probe" >/dev/null 2>&1 || break
+    sleep 0.1
+done
+if [ "$managed" -ne 1 ]; then
+    echo "with_openbox.sh: openbox did not manage a window within 10 s" >&2
+    cat "$home/log" >&2
+    exit 1
+fi
 "$@"

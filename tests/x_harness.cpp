@@ -419,20 +419,34 @@ static std::vector<pid_t> descendants(pid_t parent)
     return all;
 }
 
+static bool ends_with(const std::string &text, const std::string &end)
+{
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 std::vector<MessageBox> message_boxes(pid_t parent)
 {
     std::vector<MessageBox> boxes;
     for (pid_t pid : descendants(parent)) {
-        const std::string cmdline = read_file("/proc/" + std::to_string(pid) + "/cmdline");
+        // The process's own name, not its first argument: a program run by an emulator (qemu-user
+        // through binfmt_misc) has the emulator's path and its options first.
+        const std::string proc = "/proc/" + std::to_string(pid);
+        if (read_file(proc + "/comm") != "xmessage\n")
+            continue;
+        const std::string cmdline = read_file(proc + "/cmdline");
         std::vector<std::string> args;
         for (size_t start = 0; start < cmdline.size();) {
             const size_t end = cmdline.find('\0', start);
             args.push_back(cmdline.substr(start, end - start));
             start = end == std::string::npos ? cmdline.size() : end + 1;
         }
-        if (!args.empty() && args[0].size() >= 8 &&
-            args[0].compare(args[0].size() - 8, 8, "xmessage") == 0)
-            boxes.push_back({pid, args});
+        // The arguments from the one that names xmessage on.
+        size_t first = 0;
+        while (first < args.size() && !ends_with(args[first], "xmessage"))
+            first++;
+        if (first < args.size())
+            boxes.push_back({pid, {args.begin() + first, args.end()}});
     }
     return boxes;
 }

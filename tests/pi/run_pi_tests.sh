@@ -1,0 +1,117 @@
+#!/bin/bash
+# run_pi_tests.sh BUILD_DIR PI_DIR: checks the ARM packages and programs that `make pi` built in
+# PI_DIR against the amd64 build in BUILD_DIR. For arm64 and armhf: the package's architecture,
+# dependencies, hardening and lintian's verdict; the unit, frame and real-program tests of the ARM build,
+# run under qemu-user in its chroot against an X server of their own; the menu, both calculators
+# at 4700 Ohm 5 % and the help screen against the amd64 program's, pixel for pixel; and a second
+# build in another folder whose package must be byte for byte the same. Runs under with_xvfb.sh,
+# whose display the amd64 program's pictures are taken on.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+pi_dir=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source=$(cd "$here/../.." && pwd)
+in_chroot=$source/packaging/pi/in-chroot.sh
+screens=(menu calculator-4 calculator-5 help)
+failed=0
+fail() {
+    echo "FAILED: $*"
+    failed=1
+}
+elapsed() { echo "$(($(date +%s) - $1)) s"; }
+# Of the ARM builds' tests, all but the install, package and reproducibility tests, which build
+# for this machine, and the endurance runs (200 cycles through every screen, 10,000 random
+# frames), which test the same code as the amd64 build's and take minutes under emulation.
+arm_skipped='^(install|deb|reproducible|program_cycles|soak)$'
+
+bash "$source/packaging/pi/binfmt.sh" || exit 1
+
+# shots FOLDER COMMAND...: the pictures of the four screens that test_program, run by COMMAND,
+# takes into FOLDER (as the program's test sees it).
+shots() {
+    local folder=$1
+    shift
+    TARVOLIN_SHOTS_DIR=$folder "$@" --gtest_also_run_disabled_tests --gtest_filter='*Screenshots'
+}
+started=$(date +%s)
+rm -rf "$pi_dir"/shots-*
+mkdir -p "$pi_dir/shots-amd64"
+shots "$pi_dir/shots-amd64" "$build/tests/test_program" >"$pi_dir/shots-amd64.log" 2>&1 ||
+    { cat "$pi_dir/shots-amd64.log"; fail "the amd64 program's pictures"; }
+echo "the amd64 program's pictures: $(elapsed "$started")"
+
+for arch in arm64 armhf; do
+    echo "== $arch"
+    root=$pi_dir/$arch/root
+    deb=$(cd "$pi_dir" && ls tarvolin_*_"$arch".deb 2>/dev/null)
+    if [ -z "$deb" ] || ! [ -d "$pi_dir/$arch/build" ]; then
+        fail "no $arch package in $pi_dir: run make pi"
+        continue
+    fi
+
+    [ "$(dpkg-deb -f "$pi_dir/$deb" Architecture)" = "$arch" ] || fail "$deb is not labelled $arch"
+    depends=$(dpkg-deb -f "$pi_dir/$deb" Depends)
+    echo "Depends: $depends"
+    for needed in liballegro4.4 x11-utils libc6; do
+        grep -q "\b$needed\b" <<<"$depends" || fail "$deb: Depends lacks $needed"
+    done
+    unpacked=$(mktemp -d)
+    dpkg-deb -x "$pi_dir/$deb" "$unpacked"
+    kind=$(file -b "$unpacked/usr/libexec/tarvolin/tarvolin")
+    echo "the program: $kind"
+    case $arch in
+    arm64) machine='ARM aarch64' ;;
+    armhf) machine='ARM, EABI5' ;;
+    esac
+    grep -q "^ELF .*$machine.*, stripped" <<<"$kind" || fail "$deb: the program is not a stripped $arch binary"
+    hardening-check --nocfprotection "$unpacked/usr/libexec/tarvolin/tarvolin" 2>/dev/null ||
+        fail "$deb: the program lacks Debian's hardening"
+    rm -rf "$unpacked"
+    # Every tag fails, down to the pedantic ones and infos.
+    lintian --pedantic -I "$pi_dir/$deb" >"$pi_dir/lintian-$arch.log" 2>&1
+    echo "lintian --pedantic -I $deb: $(wc -l <"$pi_dir/lintian-$arch.log") lines"
+    cat "$pi_dir/lintian-$arch.log"
+    grep -qE '^[EWIPX]: ' "$pi_dir/lintian-$arch.log" && fail "lintian tags $deb"
+
+    # Under qemu-arm, the bad files test's 5000 x 5000 help picture takes longer to load than the
+    # test waits for (load_bitmap alone: about 2 s emulated, 0.4 s on amd64); that case runs on
+    # amd64 and arm64.
+    filter=
+    [ "$arch" = armhf ] && filter=-BadFiles.HelpPicture
+    started=$(date +%s)
+    env ${filter:+GTEST_FILTER=$filter} "$in_chroot" "$root" "$pi_dir" /bin/bash -c "cd /pi/$arch/build &&
+        ctest --output-on-failure -j 2 -E '$arm_skipped'" || fail "the $arch tests under qemu"
+    echo "the $arch tests under qemu: $(elapsed "$started")"
+
+    started=$(date +%s)
+    mkdir -p "$pi_dir/shots-$arch"
+    shots "/pi/shots-$arch" "$in_chroot" "$root" "$pi_dir" /src/tests/with_xvfb.sh \
+        "/pi/$arch/build/tests/test_program" >"$pi_dir/shots-$arch.log" 2>&1 ||
+        { cat "$pi_dir/shots-$arch.log"; fail "the $arch program's pictures"; }
+    for screen in "${screens[@]}"; do
+        differing=$(compare -metric AE "$pi_dir/shots-amd64/$screen.png" \
+            "$pi_dir/shots-$arch/$screen.png" null: 2>&1)
+        echo "$screen: $differing pixels differ between amd64 and $arch"
+        [ "$differing" = 0 ] || fail "$arch's $screen differs from amd64's"
+    done
+    echo "the $arch program's pictures: $(elapsed "$started")"
+
+    # The second build with the first one's date, which cpack_options.cmake keeps.
+    started=$(date +%s)
+    epoch=$(sed -n 's/^ *set(ENV{SOURCE_DATE_EPOCH} \([0-9]*\))$/\1/p' \
+        "$pi_dir/$arch/build/cpack_options.cmake")
+    if SOURCE_DATE_EPOCH=$epoch bash "$source/packaging/pi/build.sh" "$arch" "$pi_dir" again >/dev/null; then
+        first=$(sha256sum <"$pi_dir/$arch/build/$deb" | cut -d' ' -f1)
+        second=$(sha256sum <"$pi_dir/$arch/again/$deb" | cut -d' ' -f1)
+        echo "$deb: $first $second"
+        if [ "$first" = "$second" ]; then
+            rm -rf "$pi_dir/$arch/again"
+        else
+            fail "$deb differs between two builds (the second is in $pi_dir/$arch/again)"
+        fi
+    else
+        fail "the second $arch build"
+    fi
+    echo "the second $arch build: $(elapsed "$started")"
+done
+exit "$failed"
