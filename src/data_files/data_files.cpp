@@ -6,11 +6,8 @@
 const char FONT_FILE[] = "fonts.dat";
 const char HELP_PICTURE_FILE[] = "hilf.bmp";
 
-// Objects 0 and 1 are the fonts that the screens draw with.
-enum { FONT_OBJECTS_NEEDED = 2 };
-
 // The object list ends with a DAT_END entry, so the loop stops at the first that is no font.
-static bool holds_fonts(const DATAFILE *data)
+bool holds_fonts(const DATAFILE *data)
 {
     for (int i = 0; i < FONT_OBJECTS_NEEDED; i++) {
         if (data[i].type != DAT_FONT || !data[i].dat)
@@ -22,7 +19,9 @@ static bool holds_fonts(const DATAFILE *data)
 DATAFILE *load_font_file()
 {
     DATAFILE *data =
-        datafile_is_sound(FONT_FILE, FONT_OBJECTS_NEEDED) ? load_datafile(FONT_FILE) : nullptr;
+        datafile_is_sound(FONT_FILE, FONT_OBJECTS_NEEDED) && file_survives_trial(DATA_FILE_FONTS)
+            ? load_datafile(FONT_FILE)
+            : nullptr;
     if (!data || !holds_fonts(data)) {
         if (data)
             unload_datafile(data);
@@ -33,6 +32,7 @@ DATAFILE *load_font_file()
 
 BITMAP *load_help_picture()
 {
-    return bitmap_file_is_sound(HELP_PICTURE_FILE) ? load_bitmap(HELP_PICTURE_FILE, nullptr)
-                                                   : nullptr;
+    return bitmap_file_is_sound(HELP_PICTURE_FILE) && file_survives_trial(DATA_FILE_HELP_PICTURE)
+               ? load_bitmap(HELP_PICTURE_FILE, nullptr)
+               : nullptr;
 }
