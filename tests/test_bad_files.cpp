@@ -2,6 +2,7 @@
 // without a display. Each case ends with a clear message and status 1, or, for the help
 // picture, with the help screen's fallback; none ends by a signal or hangs.
 #include "file_bytes.h"
+#include "harmful_files.h"
 #include "sound_files.h"
 #include "x_harness.h"
 
@@ -221,9 +222,10 @@ class BadFiles : public ::testing::Test {
         if (c.outcome == FONT_REFUSED || c.outcome == NO_DISPLAY) {
             EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1)
                 << "stderr: " << read_file(program.err_file);
-            if (c.outcome == FONT_REFUSED)
+            if (c.outcome == FONT_REFUSED) {
                 EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
-            else
+                EXPECT_EQ(read_file(program.err_file), "");
+            } else
                 EXPECT_EQ(read_file(program.err_file), DISPLAY_MESSAGE + "\n");
         } else if (c.outcome == MENU_SHOWN) {
             walk_menu(program);
@@ -376,6 +378,24 @@ TEST_F(BadFiles, HelpPicture)
          5000,
          5000},
         {"hilf.bmp in 24 bits", true_colour_picture(), HELP_SHOWN, {}, band_index, 200, 100},
+    };
+    for (const BadCase &c : cases)
+        run(c);
+}
+
+// Files whose harm the trial's child takes: the program ends with its message or shows the help
+// screen without the picture, and the child's last words ("double free ...") are not shown.
+TEST_F(BadFiles, FilesThatHarmTheLibraryInTheTrial)
+{
+    const auto file = [](const char *name, std::vector<unsigned char> bytes) -> Maker {
+        return [=](const std::string &dir) {
+            write_bytes(dir + "/" + name, bytes);
+        };
+    };
+    const BadCase cases[] = {
+        {"a null loader", file("fonts.dat", null_loader_font_file()), FONT_REFUSED},
+        {"a double free", file("fonts.dat", double_free_font_file()), FONT_REFUSED},
+        {"a 30,000 x 30,000 picture", file("hilf.bmp", huge_picture()), HELP_FALLBACK},
     };
     for (const BadCase &c : cases)
         run(c);

@@ -78,7 +78,12 @@ bool file_survives_trial(DataFileKind kind)
 #include <cstdio>
 
 #ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocator calls; GNU C++ ships no header of them.
+extern "C" {
+size_t __sanitizer_get_current_allocated_bytes();
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
+                                              void (*free_hook)(const volatile void *));
+}
 #endif
 
 // The signals that end a process. The library's handlers for some of them would shut it down
@@ -108,6 +113,9 @@ static void end_over_cap(const volatile void *, size_t)
     if (__sanitizer_get_current_allocated_bytes() > static_cast<size_t>(TRIAL_MEMORY_MIB) << 20)
         _exit(CHILD_OVER_CAP);
 }
+
+// The runtime takes the hooks only as a pair.
+static void no_free_hook(const volatile void *) {}
 #endif
 
 // The cap is on the address space beyond what the child already has mapped (the library's,
@@ -122,7 +130,7 @@ static void cap_memory()
         setrlimit(RLIMIT_AS, &limit);
     }
 #ifdef __SANITIZE_ADDRESS__
-    __sanitizer_install_malloc_and_free_hooks(end_over_cap, nullptr);
+    __sanitizer_install_malloc_and_free_hooks(end_over_cap, no_free_hook);
 #endif
 }
 
