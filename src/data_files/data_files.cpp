@@ -16,12 +16,30 @@ bool holds_fonts(const DATAFILE *data)
     return true;
 }
 
+// The trial started by start_font_file_trial, null where the check refused the file.
+static Trial *font_trial_ahead = nullptr;
+static bool font_trial_started = false;
+
+void start_font_file_trial()
+{
+    font_trial_ahead =
+        datafile_is_sound(FONT_FILE, FONT_OBJECTS_NEEDED) ? start_trial(DATA_FILE_FONTS) : nullptr;
+    font_trial_started = true;
+}
+
+static bool font_file_passes()
+{
+    if (font_trial_started) {
+        font_trial_started = false;
+        return trial_passed(font_trial_ahead);
+    }
+    return datafile_is_sound(FONT_FILE, FONT_OBJECTS_NEEDED) &&
+           file_survives_trial(DATA_FILE_FONTS);
+}
+
 DATAFILE *load_font_file()
 {
-    DATAFILE *data =
-        datafile_is_sound(FONT_FILE, FONT_OBJECTS_NEEDED) && file_survives_trial(DATA_FILE_FONTS)
-            ? load_datafile(FONT_FILE)
-            : nullptr;
+    DATAFILE *data = font_file_passes() ? load_datafile(FONT_FILE) : nullptr;
     if (!data || !holds_fonts(data)) {
         if (data)
             unload_datafile(data);

@@ -32,6 +32,12 @@ enum { TRIAL_MEMORY_MIB = 512, TRIAL_SECONDS = 3 };
 // it and unloads it (load_and_draw_all) ends cleanly within the caps; a child that dies, runs
 // out of memory or time, or cannot load the file counts as a refusal (trial_process.cpp).
 bool file_survives_trial(DataFileKind kind);
+// The same in two steps, so that the child works while the program goes on: start_trial
+// answers null where no child could be started; trial_passed waits for the child's end (or
+// its time limit) and answers false for null.
+struct Trial;
+Trial *start_trial(DataFileKind kind);
+bool trial_passed(Trial *trial);
 // What the trial's child does (trial.cpp): loads the kind's file, draws every glyph of both
 // fonts or the picture into an 8-bit memory bitmap as the screens do, and unloads it; answers
 // whether it loaded.
@@ -40,6 +46,10 @@ bool load_and_draw_all(DataFileKind kind);
 const char *trial_argument(DataFileKind kind);
 bool trial_kind_of(const char *argument, DataFileKind &kind);
 
+// Checks the font file and starts its trial ahead of the first load_font_file, which then
+// takes that trial's outcome: the start-up calls it before the input drivers, so that the
+// child works while they start.
+void start_font_file_trial();
 // Loads the font file and answers it when objects 0 and 1 are fonts; otherwise ends the
 // program through fatal_error. The caller unloads it.
 DATAFILE *load_font_file();

@@ -12,18 +12,20 @@ enum { BUFFER_W = 640, BUFFER_H = 480, TRIAL_COLOUR = 15 };
 // Where the help screen puts the picture.
 enum { PICTURE_X = 45, PICTURE_Y = 15 };
 
-// Every character of every range, each drawn in one colour as the screens draw text and in
-// the font's own colours, through the font's own renderer: text calls would first encode
-// the character in the program's ASCII text format, which holds only the first 256.
+// Every character of every range, drawn in one colour as the screens draw text and, for a
+// colour font, in its own colours too, through the font's own renderer: text calls would first
+// encode the character in the program's ASCII text format, which holds only the first 256.
 static void draw_every_glyph(BITMAP *bmp, FONT *f)
 {
+    const bool own_colours = !is_mono_font(f);
     const int ranges = get_font_ranges(f);
     for (int r = 0; r < ranges; r++) {
         const int end = get_font_range_end(f, r);
         for (int c = get_font_range_begin(f, r); c >= 0 && c <= end; c++) {
             f->vtable->char_length(f, c);
             f->vtable->render_char(f, c, TRIAL_COLOUR, -1, bmp, BUFFER_W / 2, BUFFER_H / 2);
-            f->vtable->render_char(f, c, -1, -1, bmp, 0, 0);
+            if (own_colours)
+                f->vtable->render_char(f, c, -1, -1, bmp, 0, 0);
         }
     }
     text_height(f);
@@ -56,9 +58,9 @@ static bool load_and_draw_picture(BITMAP *buffer)
 bool load_and_draw_all(DataFileKind kind)
 {
     BITMAP *buffer = create_bitmap_ex(8, BUFFER_W, BUFFER_H);
+    // Left uncleared: what it shows does not matter, and untouched pages cost nothing.
     if (!buffer)
         return false;
-    clear_to_color(buffer, 0);
     const bool loaded =
         kind == DATA_FILE_FONTS ? load_and_draw_fonts(buffer) : load_and_draw_picture(buffer);
     destroy_bitmap(buffer);

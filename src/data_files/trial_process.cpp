@@ -11,16 +11,20 @@
 
 enum { POLL_MS = 5 };
 
+struct Trial {
+    HANDLE job, process;
+};
+
 // The child is the program itself, started with `--trial` and a fixed word for the kind: the
 // file is the kind's own in the working directory, so nothing of a file reaches the command
 // line. A job object holds the memory cap; the parent also watches the child's memory, since
 // Wine keeps a job's limits without enforcing them.
-bool file_survives_trial(DataFileKind kind)
+Trial *start_trial(DataFileKind kind)
 {
     wchar_t exe[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH)
-        return false;
+        return nullptr;
     // A Windows path holds no quote.
     std::wstring command = L"\"" + std::wstring(exe) + L"\" --trial ";
     for (const char *c = trial_argument(kind); *c; c++)
@@ -28,13 +32,12 @@ bool file_survives_trial(DataFileKind kind)
 
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (!job)
-        return false;
-    const SIZE_T cap = static_cast<SIZE_T>(TRIAL_MEMORY_MIB) << 20;
+        return nullptr;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY |
                                               JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
                                               JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    limits.ProcessMemoryLimit = cap;
+    limits.ProcessMemoryLimit = static_cast<SIZE_T>(TRIAL_MEMORY_MIB) << 20;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
     STARTUPINFOW startup = {};
@@ -43,28 +46,43 @@ bool file_survives_trial(DataFileKind kind)
     if (!CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
                         nullptr, &startup, &process)) {
         CloseHandle(job);
-        return false;
+        return nullptr;
     }
-    bool capped = AssignProcessToJobObject(job, process.hProcess);
-    ResumeThread(process.hThread);
+    const bool capped = AssignProcessToJobObject(job, process.hProcess);
+    if (capped)
+        ResumeThread(process.hThread);
+    else
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    if (!capped) {
+        CloseHandle(process.hProcess);
+        CloseHandle(job);
+        return nullptr;
+    }
+    return new Trial{job, process.hProcess};
+}
 
-    bool ended = false;
+bool trial_passed(Trial *trial)
+{
+    if (!trial)
+        return false;
+    const SIZE_T cap = static_cast<SIZE_T>(TRIAL_MEMORY_MIB) << 20;
+    bool ended = false, within_cap = true;
     const DWORD start = GetTickCount();
-    while (capped && !ended && GetTickCount() - start < TRIAL_SECONDS * 1000u) {
-        ended = WaitForSingleObject(process.hProcess, POLL_MS) == WAIT_OBJECT_0;
+    while (within_cap && !ended && GetTickCount() - start < TRIAL_SECONDS * 1000u) {
+        ended = WaitForSingleObject(trial->process, POLL_MS) == WAIT_OBJECT_0;
         PROCESS_MEMORY_COUNTERS memory = {};
         memory.cb = sizeof memory;
-        if (!ended && GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory) &&
-            memory.PagefileUsage > cap)
-            capped = false;
+        within_cap = ended || !GetProcessMemoryInfo(trial->process, &memory, sizeof memory) ||
+                     memory.PagefileUsage <= cap;
     }
     DWORD status = 1;
-    if (!ended || !GetExitCodeProcess(process.hProcess, &status))
+    if (!ended || !GetExitCodeProcess(trial->process, &status))
         status = 1;
-    TerminateJobObject(job, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    CloseHandle(job);
+    TerminateJobObject(trial->job, 1);
+    CloseHandle(trial->process);
+    CloseHandle(trial->job);
+    delete trial;
     return status == 0;
 }
 #else
@@ -152,9 +170,13 @@ static void cap_memory()
     _exit(load_and_draw_all(kind) ? 0 : 1);
 }
 
+struct Trial {
+    pid_t child;
+};
+
 // A fork after the library is up gives the child the very colour depth and conversion state
 // of the program's own load.
-bool file_survives_trial(DataFileKind kind)
+Trial *start_trial(DataFileKind kind)
 {
     // Where the program was started with SIGCHLD ignored, its children would be reaped away
     // from under waitpid.
@@ -163,14 +185,23 @@ bool file_survives_trial(DataFileKind kind)
         std::signal(SIGCHLD, SIG_DFL);
     const pid_t child = fork();
     if (child < 0)
-        return false;
+        return nullptr;
     if (child == 0)
         run_child(kind);
+    return new Trial{child};
+}
+
+bool trial_passed(Trial *trial)
+{
+    if (!trial)
+        return false;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return false;
+    pid_t reaped;
+    while ((reaped = waitpid(trial->child, &status, 0)) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    delete trial;
+    return reaped > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 #endif
+
+bool file_survives_trial(DataFileKind kind) { return trial_passed(start_trial(kind)); }
