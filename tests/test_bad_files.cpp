@@ -1,6 +1,7 @@
 // test_bad_files.cpp: the built program started on damaged, missing and odd data files and
 // without a display. Each case ends with a clear message and status 1, or, for the help
 // picture, with the help screen's fallback; none ends by a signal or hangs.
+#include "crafted_files.h"
 #include "file_bytes.h"
 #include "sound_files.h"
 #include "x_harness.h"
@@ -309,6 +310,19 @@ TEST_F(BadFiles, FontFileAndDisplay)
     };
     for (const BadCase &c : cases)
         run(c);
+}
+
+// Files crafted against the library's loaders end the program with its message before the
+// library loads them.
+TEST_F(BadFiles, CraftedFontFiles)
+{
+    for (const CraftedFile &f : crafted_font_files()) {
+        const Bytes bytes = f.bytes;
+        const auto make = [bytes](const std::string &dir) {
+            write_bytes(dir + "/fonts.dat", bytes);
+        };
+        run({f.what.c_str(), make, FONT_REFUSED});
+    }
 }
 
 // As root the file can be made unreadable only for another user: the program runs as nobody.

@@ -320,6 +320,16 @@ TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSoundForms)
         EXPECT_EQ(datafile_is_sound(f.file, 2), f.sound) << f.file;
 }
 
+// Each crafted file states only sizes that its bytes hold, and the library would crash, hang,
+// allocate without bound or run into undefined behaviour on it.
+TEST_F(FileChecks, RefusesFontFilesCraftedAgainstTheLoaders)
+{
+    for (const CraftedFile &c : crafted_font_files()) {
+        write_bytes(SCRATCH_DAT, c.bytes);
+        EXPECT_FALSE(datafile_is_sound(SCRATCH_DAT.c_str(), 2)) << c.what;
+    }
+}
+
 // Damages `file` at random `trials` times; each damaged file that the check takes must load
 // and draw. Answers how many it took.
 int accepted_of_random_damage(const Bytes &file, int trials, unsigned seed)
