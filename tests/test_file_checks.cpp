@@ -168,6 +168,24 @@ Bytes nested(int levels)
     return body;
 }
 
+// A font of `count` ranges of one glyph each.
+Bytes font_of_ranges(int count)
+{
+    Bytes out = cat({be(0, 2), be(count, 2)});
+    for (int i = 0; i < count; i++) {
+        const Bytes r = range(1, 32 + i, 32 + i);
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
+// A one-colour glyph of w x h for the character T.
+Bytes glyph_of(uint32_t w, uint32_t h)
+{
+    return cat(
+        {be(1, 1), be('T', 4), be('T', 4), be(w, 2), be(h, 2), Bytes((w + 7) / 8 * h, 0xff)});
+}
+
 // 16-bit RLE rows: a skip of 1, a run of 2 pixels, end of row.
 Bytes rle16_rows(int rows, int run = 2)
 {
@@ -297,6 +315,41 @@ TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSoundForms)
          fonts_then({{DAT_MIDI, cat({be(96, 2), be(1000, 4), Bytes(124, 0)}), 0}}), false},
         {"an object of a type of its own", fonts_then({{DAT_ID('M', 'I', 'N', 'E'), {9, 9}, 0}}),
          true},
+        {"an object of the type FF FF FF FE", fonts_then({{0xfffffffe, {9, 9}, 0}}), true},
+        {"a one-colour glyph of 32,767 x 1",
+         datafile({font_part(ranged_font({glyph_of(32767, 1)})), font_part(FONT_A)}), true},
+        {"a one-colour glyph of 1 x 32,767",
+         datafile({font_part(ranged_font({glyph_of(1, 32767)})), font_part(FONT_A)}), true},
+        {"a font of 4096 ranges", datafile({font_part(font_of_ranges(4096)), font_part(FONT_A)}),
+         true},
+        {"a font of 4097 ranges", datafile({font_part(font_of_ranges(4097)), font_part(FONT_A)}),
+         false},
+        {"a 15-bit RLE sprite",
+         fonts_then({{DAT_RLE_SPRITE, rle_sprite(15, 3, 2, 20, rle16_rows(2)), 0}}), true},
+        {"a 15-bit RLE sprite with a run of 0x7c1f pixels",
+         fonts_then(
+             {{DAT_RLE_SPRITE, rle_sprite(15, 0x7c1f, 1, 0x7c22 * 2, rle16_rows(1, 0x7c1f)), 0}}),
+         false},
+        {"a 16-bit RLE sprite stating the most that its size can need",
+         fonts_then({{DAT_RLE_SPRITE, rle_sprite(16, 3, 2, 28, rle16_rows(2)), 0}}), true},
+        {"a 16-bit RLE sprite stating more than its size can need",
+         fonts_then({{DAT_RLE_SPRITE, rle_sprite(16, 3, 2, 30, rle16_rows(2)), 0}}), false},
+        {"an RLE sprite of no rows", fonts_then({{DAT_RLE_SPRITE, rle_sprite(16, 3, 0, 0, {}), 0}}),
+         false},
+        {"a compiled sprite", fonts_then({{DAT_C_SPRITE, bitmap_8, 0}}), true},
+        {"a property of UTF-8 text",
+         fonts_then({{DAT_DATA,
+                      {1},
+                      0,
+                      property(DAT_NAME, {'S', 0xc3, 0xbc, 'd', 0xf4, 0x8f, 0xbf, 0xbf})}}),
+         true},
+        {"a property of a lead byte FE and six bytes of no bits",
+         fonts_then({{DAT_DATA, {1}, 0, property(DAT_NAME, cat({{0xfe}, Bytes(6, 0x80)}))}}), true},
+        {"a property of a lead byte FE and six bytes of all bits",
+         fonts_then({{DAT_DATA, {1}, 0, property(DAT_NAME, cat({{0xfe}, Bytes(6, 0xbf)}))}}),
+         false},
+        {"a property of the type DAT_END",
+         fonts_then({{DAT_DATA, {1}, 0, property(0xffffffff, {'A'})}}), false},
     };
     for (const auto &c : cases) {
         write_bytes(SCRATCH_DAT, c.file);

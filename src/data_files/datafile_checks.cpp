@@ -28,7 +28,7 @@ const long MAX_FILE_BYTES = 64L << 20;
 // loader adds to the older font formats, stated sizes. The program's own fonts.dat needs
 // 0.02 MiB of it, the largest of the other sound files that the tests make (two compiled
 // sprites of the help picture) under 8 MiB, and a font of 30,000 8-bit glyphs of 32 x 32 some
-// 45 MiB. 256 MiB is far more than any font file needs, and far less than the machines the
+// 42 MiB. 256 MiB is far more than any font file needs, and far less than the machines the
 // program runs on: it leaves room within the 1 GiB of a small Raspberry Pi and within a 32-bit
 // address space.
 const uint64_t LOAD_BUDGET = uint64_t{256} << 20;
@@ -96,8 +96,8 @@ bool spend(Budget &budget, uint64_t bytes)
 
 bool take_entry(Budget &budget) { return --budget.entries >= 0; }
 
-// What the allocator takes for a block beyond the bytes asked for: glibc's header and its
-// rounding to 16 bytes, with room to spare.
+// What the allocator takes for a block beyond the bytes asked for: its header and its rounding
+// to 16 bytes, with room to spare.
 const uint64_t BLOCK_OVERHEAD = 32;
 
 uint64_t block(uint64_t bytes) { return bytes + BLOCK_OVERHEAD; }
@@ -117,13 +117,17 @@ enum { DEEPEST_PIXEL = 4 };
 // pixel, and the end of every row.
 uint64_t rle_bytes(uint64_t w, uint64_t h, int word) { return h * (2 * w + 1) * word; }
 
+// The library's scratch memory grows in steps of 1 KiB.
+enum { SCRATCH_STEP = 1024 };
+
 // A sprite made from a bitmap by get_rle_sprite, as compiled sprites are and RLE sprites of
 // another depth than the screen's: the bitmaps of both depths, the sprite grown in scratch
 // memory, and its copy.
 uint64_t made_sprite_bytes(uint64_t w, uint64_t h)
 {
-    return 2 * bitmap_bytes(w, h, DEEPEST_PIXEL) + block(rle_bytes(w, h, DEEPEST_PIXEL) + 1024) +
-           block(sizeof(RLE_SPRITE) + rle_bytes(w, h, DEEPEST_PIXEL));
+    const uint64_t sprite = rle_bytes(w, h, DEEPEST_PIXEL);
+    return 2 * bitmap_bytes(w, h, DEEPEST_PIXEL) + block(sprite + SCRATCH_STEP) +
+           block(sizeof(RLE_SPRITE) + sprite);
 }
 
 // Bytes that the loader reads for one pixel of a stored bitmap, by its depth (negative: with
@@ -146,11 +150,12 @@ int stored_pixel_bytes(int bits)
     }
 }
 
-// A bitmap of the loader's: made at its stored depth, then converted to the screen's.
-uint64_t loaded_bitmap_bytes(uint64_t w, uint64_t h, int bits)
+// A bitmap of the loader's: made at its stored depth, then, where the loader may convert it,
+// made again at the screen's.
+uint64_t loaded_bitmap_bytes(uint64_t w, uint64_t h, int bits, bool converted)
 {
     const int in_memory = (std::abs(bits) + 7) / 8;
-    return bitmap_bytes(w, h, in_memory) + (bits == 8 ? 0 : bitmap_bytes(w, h, DEEPEST_PIXEL));
+    return bitmap_bytes(w, h, in_memory) + (converted ? bitmap_bytes(w, h, DEEPEST_PIXEL) : 0);
 }
 
 bool sides_are_sound(uint32_t w, uint32_t h) { return w <= MAX_SIDE && h <= MAX_SIDE; }
@@ -165,7 +170,8 @@ bool skip_bitmap(Reader &r, Budget &budget, bool compiled)
     const uint32_t w = read_be(r, 2);
     const uint32_t h = read_be(r, 2);
     if (!r.ok || !bytes || !sides_are_sound(w, h) || (compiled && h == 0) ||
-        !spend(budget, loaded_bitmap_bytes(w, h, bits) + (compiled ? made_sprite_bytes(w, h) : 0)))
+        !spend(budget,
+               loaded_bitmap_bytes(w, h, bits, true) + (compiled ? made_sprite_bytes(w, h) : 0)))
         return false;
     skip(r, uint64_t{w} * h * bytes);
     return r.ok;
@@ -180,7 +186,8 @@ enum { MONO_DEPTH = 1, OLD_MONO_DEPTH = 255, OLD_COLOUR_DEPTH = 0 };
 bool glyph_is_sound(uint32_t w, uint32_t h) { return sides_are_sound(w, h) && (w > 0 || h == 0); }
 
 // A glyph as the loader reads it, one-colour (1 bit a pixel, rows padded to bytes, in a block of
-// its own with a pointer to it) or a bitmap of `depth`, converted unless of 8 bits.
+// its own with a pointer to it) or a bitmap of `depth`, which the loader converts unless it is
+// of 8 bits.
 bool skip_glyph(Reader &r, int depth, Budget &budget)
 {
     const uint32_t w = read_be(r, 2);
@@ -191,7 +198,7 @@ bool skip_glyph(Reader &r, int depth, Budget &budget)
                                                : uint64_t{w} * h * stored_pixel_bytes(depth);
     const uint64_t allocated = depth == MONO_DEPTH
                                    ? block(sizeof(FONT_GLYPH) + bytes) + sizeof(void *)
-                                   : loaded_bitmap_bytes(w, h, depth) + sizeof(void *);
+                                   : loaded_bitmap_bytes(w, h, depth, depth != 8) + sizeof(void *);
     if (!spend(budget, allocated))
         return false;
     skip(r, bytes);
