@@ -46,8 +46,9 @@ Bytes proportional_font(uint32_t w, uint32_t h)
 // object 1, as its header says, a font named by a long property. The loader reads the first font
 // until pack_feof, which stays false while the unpacker is inside a match: it unpacks on into
 // the bytes after the object. Those are object 1's property header, and they unpack as four
-// back-references into the unpacker's blank history and one literal: 56 zero bytes, fourteen
-// more glyphs of 0 x 0, and the loader is 10 bytes further on, inside the property's size.
+// back-references into the unpacker's blank history and one literal: with the match's last
+// byte 56 zero bytes, fourteen more glyphs of 0 x 0, and the loader is 10 bytes further on,
+// inside the property's size.
 // From there it reads the type FONT and a font of one-colour and colour ranges mixed, hidden in
 // the property's bytes, which the menu draws into invalid memory.
 Bytes packed_font_read_on()
