@@ -1,8 +1,8 @@
 // test_bad_files.cpp: the built program started on damaged, missing and odd data files and
 // without a display. Each case ends with a clear message and status 1, or, for the help
 // picture, with the help screen's fallback; none ends by a signal or hangs.
+#include "crafted_files.h"
 #include "file_bytes.h"
-#include "harmful_files.h"
 #include "sound_files.h"
 #include "x_harness.h"
 
@@ -313,6 +313,19 @@ TEST_F(BadFiles, FontFileAndDisplay)
         run(c);
 }
 
+// Files crafted against the library's loaders end the program with its message before the
+// library loads them.
+TEST_F(BadFiles, CraftedFontFiles)
+{
+    for (const CraftedFile &f : crafted_font_files()) {
+        const Bytes bytes = f.bytes;
+        const auto make = [bytes](const std::string &dir) {
+            write_bytes(dir + "/fonts.dat", bytes);
+        };
+        run({f.what.c_str(), make, FONT_REFUSED});
+    }
+}
+
 // As root the file can be made unreadable only for another user: the program runs as nobody.
 TEST_F(BadFiles, FontFileUnreadable)
 {
@@ -383,22 +396,14 @@ TEST_F(BadFiles, HelpPicture)
         run(c);
 }
 
-// Files whose harm the trial's child takes: the program ends with its message or shows the help
-// screen without the picture, and the child's last words ("double free ...") are not shown.
-TEST_F(BadFiles, FilesThatHarmTheLibraryInTheTrial)
+// A picture whose harm only the trial's child sees: the help screen shows without it.
+TEST_F(BadFiles, PictureThatRunsAwayWithMemoryInTheTrial)
 {
-    const auto file = [](const char *name, std::vector<unsigned char> bytes) -> Maker {
-        return [=](const std::string &dir) {
-            write_bytes(dir + "/" + name, bytes);
-        };
+    const Bytes bytes = huge_picture();
+    const auto make = [bytes](const std::string &dir) {
+        write_bytes(dir + "/hilf.bmp", bytes);
     };
-    const BadCase cases[] = {
-        {"a null loader", file("fonts.dat", null_loader_font_file()), FONT_REFUSED},
-        {"a double free", file("fonts.dat", double_free_font_file()), FONT_REFUSED},
-        {"a 30,000 x 30,000 picture", file("hilf.bmp", huge_picture()), HELP_FALLBACK},
-    };
-    for (const BadCase &c : cases)
-        run(c);
+    run({"a 30,000 x 30,000 picture", make, HELP_FALLBACK});
 }
 
 TEST_F(BadFiles, SoundFontFiles)

@@ -6,7 +6,7 @@
 #include "app.h"
 #include "data_files.h"
 #include "file_bytes.h"
-#include "harmful_files.h"
+#include "crafted_files.h"
 
 #include <gtest/gtest.h>
 
@@ -94,24 +94,36 @@ TEST_F(Trial, PassesTheBuiltFilesAndEverySoundVariant)
 
 TEST_F(Trial, RefusesFilesThatHarmTheLoaderAndKeepsTheChildsWordsFromStderr)
 {
-    const struct {
-        const char *what;
+    std::vector<CraftedFile> fonts = {
+        {"empty", {}},
+        {"no datafile", {'s', 'l', 'h', '.', 'x'}},
+    };
+    // What ends no child, and the checks refuse: a read past a buffer that an uninstrumented
+    // library survives, and line tables of 512 MB in all, just within the child's cap. Undefined
+    // behaviour ends only the sanitizer build's child.
+    const std::vector<std::string> unseen = {
+        "15-bit RLE sprite",
+        "0 x 32,767",
+#ifndef __SANITIZE_ADDRESS__
+        "UTF-8",
+        "compiled sprite",
+#endif
+    };
+    for (const CraftedFile &f : crafted_font_files()) {
+        if (std::none_of(unseen.begin(), unseen.end(),
+                         [&](const std::string &u) { return f.what.find(u) != std::string::npos; }))
+            fonts.push_back(f);
+    }
+    struct Case {
+        std::string what;
         DataFileKind kind;
         Bytes bytes;
-    } cases[] = {
-        {"empty", DATA_FILE_FONTS, {}},
-        {"empty", DATA_FILE_HELP_PICTURE, {}},
-        {"no datafile", DATA_FILE_FONTS, {'s', 'l', 'h', '.', 'x'}},
-        {"object type FF FF FF FF: a call through a null loader", DATA_FILE_FONTS,
-         null_loader_font_file()},
-        {"65,535 ranges: a quadratic walk of the range list", DATA_FILE_FONTS,
-         range_walk_font_file()},
-        {"2,000 bitmaps of 0 x 65,535: a line table each", DATA_FILE_FONTS,
-         line_tables_font_file()},
-        {"a 1 x 1 RLE sprite stating 2 GiB: a double free after the failed malloc", DATA_FILE_FONTS,
-         double_free_font_file()},
-        {"a 30,000 x 30,000 picture of 1,080 bytes", DATA_FILE_HELP_PICTURE, huge_picture()},
     };
+    std::vector<Case> cases = {
+        {"empty", DATA_FILE_HELP_PICTURE, {}},
+        {"a 30,000 x 30,000 picture", DATA_FILE_HELP_PICTURE, huge_picture()}};
+    for (const CraftedFile &f : fonts)
+        cases.push_back({f.what, DATA_FILE_FONTS, f.bytes});
 
 #ifndef ALLEGRO_WINDOWS
     // A forked child's stderr is the test's: caught in a file while the cases run.
@@ -128,7 +140,7 @@ TEST_F(Trial, RefusesFilesThatHarmTheLoaderAndKeepsTheChildsWordsFromStderr)
         double ms = 0;
         EXPECT_FALSE(survives(c.kind, c.bytes, ms));
         EXPECT_LT(ms, (TRIAL_SECONDS + 2) * 1000.0);
-        std::printf("refused in %.1f ms: %s\n", ms, c.what);
+        std::printf("refused in %.1f ms: %s\n", ms, c.what.c_str());
     }
 #ifndef ALLEGRO_WINDOWS
     dup2(saved, STDERR_FILENO);

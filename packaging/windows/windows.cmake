@@ -28,7 +28,7 @@ add_executable(test_frames tests/frame_fixture.cpp tests/test_menu_frames.cpp
   tests/test_ring_frames.cpp tests/test_help_frames.cpp)
 target_link_libraries(test_frames PRIVATE tarvolin_core gtest)
 # Calls the trial on crafted files, bypassing the checks; its children are itself started again.
-add_executable(test_trial tests/test_trial.cpp)
+add_executable(test_trial tests/test_trial.cpp tests/crafted_files.cpp)
 target_link_libraries(test_trial PRIVATE tarvolin_core gtest)
 foreach(test test_colour_code test_key_edge test_frames test_trial)
   target_compile_definitions(${test} PRIVATE ALLEGRO_NO_MAGIC_MAIN)
