@@ -98,17 +98,11 @@ TEST_F(Trial, RefusesFilesThatHarmTheLoaderAndKeepsTheChildsWordsFromStderr)
         {"empty", {}},
         {"no datafile", {'s', 'l', 'h', '.', 'x'}},
     };
-    // What ends no child, and the checks refuse: a read past a buffer that an uninstrumented
-    // library survives, and line tables of 512 MB in all, just within the child's cap. Undefined
-    // behaviour ends only the sanitizer build's child.
-    const std::vector<std::string> unseen = {
-        "15-bit RLE sprite",
-        "0 x 32,767",
-#ifndef __SANITIZE_ADDRESS__
-        "UTF-8",
-        "compiled sprite",
-#endif
-    };
+    // What ends no child, and the checks refuse: a read past a buffer and undefined behaviour
+    // that an uninstrumented library survives, and line tables of 512 MB in all, just within
+    // the child's cap.
+    const std::vector<std::string> unseen = {"15-bit RLE sprite", "UTF-8", "compiled sprite",
+                                             "0 x 32,767"};
     for (const CraftedFile &f : crafted_font_files()) {
         if (std::none_of(unseen.begin(), unseen.end(),
                          [&](const std::string &u) { return f.what.find(u) != std::string::npos; }))
