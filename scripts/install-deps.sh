@@ -22,6 +22,8 @@ packages=(
     nsis zip icoutils                  # its installer, zip and icon
     wine wine64 googletest             # the Windows tests: Wine and GoogleTest's sources
     patch                              # mending Allegro's source for Windows
+    gcc libx11-dev libxext-dev libxpm-dev libxxf86vm-dev   # Allegro built with the sanitizers,
+    libxcursor-dev libsm-dev libice-dev                    #   with its X11 driver
 )
 
 missing=()
