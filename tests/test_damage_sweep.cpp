@@ -30,11 +30,13 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 // Under AddressSanitizer the address space cannot be capped (its shadow takes terabytes), so
-// its allocator refuses what a cap would: a single allocation over 2 GiB, or a resident size
-// over 2.5 GiB, fails as malloc fails in the plain build.
+// its allocator refuses what a cap would: a single allocation over 1 GiB, or a resident size
+// over 2.5 GiB, fails as malloc fails in the plain build. A small quarantine of freed memory
+// keeps the parent small, which every child copies; one load needs no more.
 extern "C" const char *__asan_default_options()
 {
-    return "allocator_may_return_null=1:max_allocation_size_mb=2048:hard_rss_limit_mb=2560";
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024:hard_rss_limit_mb=2560:"
+           "quarantine_size_mb=16";
 }
 #endif
 
@@ -53,7 +55,7 @@ const unsigned TIME_LIMIT_SECONDS = 10;
 // What loading may take beyond the parent's memory before it counts as a runaway allocation;
 // the address space (plain build) is capped higher so that the measure still sees it.
 const long long MEMORY_CAP = 512ll << 20;
-const long long ADDRESS_SPACE_CAP = 2048ll << 20;
+const long long ADDRESS_SPACE_CAP = 1024ll << 20;
 
 // The child's own ways out; every other end is a crash.
 enum { CHILD_DRAWN = 0, CHILD_NOT_LOADED = 3 };
@@ -109,15 +111,18 @@ void draw_every_glyph(FONT *f, BITMAP *b)
 }
 
 // Loads the file and draws with it as the program does: every glyph of fonts 0 and 1, or the
-// picture blitted onto the screen. Answers whether it loaded.
-bool load_and_draw(const std::string &path, bool picture)
+// picture blitted onto the screen. Answers whether it loaded, and in `held` how much the loaded
+// file holds allocated.
+bool load_and_draw(const std::string &path, bool picture, long long &held)
 {
+    const long long before = allocated_bytes();
     // The program loads with ASCII texts; the glyphs past 255 need UTF-8 to be named.
     set_uformat(U_ASCII);
     BITMAP *picture_bitmap = picture ? load_bitmap(path.c_str(), nullptr) : nullptr;
     DATAFILE *data = picture ? nullptr : load_datafile(path.c_str());
     if (!picture_bitmap && !data)
         return false;
+    held = allocated_bytes() - before;
     BITMAP *screen_bitmap = create_bitmap_ex(8, 640, 480);
     if (picture_bitmap) {
         blit(picture_bitmap, screen_bitmap, 0, 0, 45, 15, picture_bitmap->w, picture_bitmap->h);
@@ -138,6 +143,12 @@ struct Sweep {
     int outcomes[OUTCOMES] = {};
 };
 
+// The library's handlers of fatal signals shut it down and exit quietly; a child puts back
+// what the process had before: the defaults, or the sanitizers' reports.
+const std::vector<int> FATAL_SIGNALS = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL, SIGABRT,
+                                        SIGALRM, SIGTERM, SIGINT, SIGQUIT};
+std::vector<struct sigaction> handlers_before_library(FATAL_SIGNALS.size());
+
 // Where the child tells how much it held allocated once the file was loaded and drawn.
 long long *child_report = nullptr;
 
@@ -151,18 +162,16 @@ Outcome outcome_in_child(const std::string &path, bool picture, const std::strin
     if (pid == 0) {
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 2);
-        for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGALRM, SIGTERM, SIGINT, SIGQUIT})
-            signal(s, SIG_DFL);
+        for (size_t i = 0; i < FATAL_SIGNALS.size(); i++)
+            sigaction(FATAL_SIGNALS[i], &handlers_before_library[i], nullptr);
 #ifndef __SANITIZE_ADDRESS__
         const rlim_t cap = mapped_bytes() + ADDRESS_SPACE_CAP;
         const struct rlimit limit = {cap, cap};
         setrlimit(RLIMIT_AS, &limit);
 #endif
         alarm(TIME_LIMIT_SECONDS);
-        const long long before = allocated_bytes();
-        if (!load_and_draw(path, picture))
+        if (!load_and_draw(path, picture, *child_report))
             _exit(CHILD_NOT_LOADED);
-        *child_report = allocated_bytes() - before;
         _exit(CHILD_DRAWN);
     }
     int status = 0;
@@ -283,6 +292,8 @@ TEST_F(DamageSweep, DISABLED_NoDamagedPictureThatTheCheckTakesHarmsTheLoader)
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    for (size_t i = 0; i < FATAL_SIGNALS.size(); i++)
+        sigaction(FATAL_SIGNALS[i], nullptr, &handlers_before_library[i]);
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(8);
     return RUN_ALL_TESTS();
