@@ -18,11 +18,13 @@ for screen in bare menu ring_4 ring_5 help; do
     out=$(mktemp)
     "$with_xvfb" valgrind --tool=callgrind --toggle-collect='bench_frame*' \
         --callgrind-out-file="$out" bench/frame_profile "$screen" "$frames" >/dev/null 2>&1
-    # Self cost per function; the program's own functions are those defined under src/.
+    # Self cost per function; the program's own functions are those that the profiled program
+    # holds from a file under src/, which the build names relative to the source folder
+    # ("./src/...", "././src/...").
     callgrind_annotate --inclusive=no --auto=no --threshold=100 "$out" | tr -d ',' | awk \
-        -v src="$source_dir/src/" -v frames="$frames" -v screen="$screen" '
+        -v program="[$PWD/bench/frame_profile]" -v frames="$frames" -v screen="$screen" '
         /PROGRAM TOTALS/ { total = $1 }
-        index($0, src) && $1 ~ /^[0-9]+$/ { own += $1 }
+        $1 ~ /^[0-9]+$/ && $0 ~ /%\) +(\.\/)*src\// && index($0, program) { own += $1 }
         END { printf "  %-7s %12d %12d %7.2f%%\n", screen, total / frames, own / frames,
                      total ? 100 * own / total : 0 }'
     rm -f "$out"

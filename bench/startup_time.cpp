@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-enum { RUNS = 21, POLL_MS = 1, TIMEOUT_MS = 10000 };
+enum { RUNS = 41, POLL_MS = 1, TIMEOUT_MS = 10000 };
 
 struct Measure {
     long start_us; // start to first frame

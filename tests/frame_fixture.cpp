@@ -147,6 +147,7 @@ static void refuse_early_exit()
 
 int main(int argc, char **argv)
 {
+    run_trial_if_asked(argc, argv);
     bool death_test_child = false;
     for (int i = 1; i < argc; i++)
         death_test_child = death_test_child || std::strstr(argv[i], "internal_run_death_test");

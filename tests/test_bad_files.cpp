@@ -1,6 +1,7 @@
 // test_bad_files.cpp: the built program started on damaged, missing and odd data files and
 // without a display. Each case ends with a clear message and status 1, or, for the help
 // picture, with the help screen's fallback; none ends by a signal or hangs.
+#include "crafted_files.h"
 #include "file_bytes.h"
 #include "sound_files.h"
 #include "x_harness.h"
@@ -221,9 +222,10 @@ class BadFiles : public ::testing::Test {
         if (c.outcome == FONT_REFUSED || c.outcome == NO_DISPLAY) {
             EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1)
                 << "stderr: " << read_file(program.err_file);
-            if (c.outcome == FONT_REFUSED)
+            if (c.outcome == FONT_REFUSED) {
                 EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
-            else
+                EXPECT_EQ(read_file(program.err_file), "");
+            } else
                 EXPECT_EQ(read_file(program.err_file), DISPLAY_MESSAGE + "\n");
         } else if (c.outcome == MENU_SHOWN) {
             walk_menu(program);
@@ -311,6 +313,19 @@ TEST_F(BadFiles, FontFileAndDisplay)
         run(c);
 }
 
+// Files crafted against the library's loaders end the program with its message before the
+// library loads them.
+TEST_F(BadFiles, CraftedFontFiles)
+{
+    for (const CraftedFile &f : crafted_font_files()) {
+        const Bytes bytes = f.bytes;
+        const auto make = [bytes](const std::string &dir) {
+            write_bytes(dir + "/fonts.dat", bytes);
+        };
+        run({f.what.c_str(), make, FONT_REFUSED});
+    }
+}
+
 // As root the file can be made unreadable only for another user: the program runs as nobody.
 TEST_F(BadFiles, FontFileUnreadable)
 {
@@ -379,6 +394,16 @@ TEST_F(BadFiles, HelpPicture)
     };
     for (const BadCase &c : cases)
         run(c);
+}
+
+// A picture whose harm only the trial's child sees: the help screen shows without it.
+TEST_F(BadFiles, PictureThatRunsAwayWithMemoryInTheTrial)
+{
+    const Bytes bytes = huge_picture();
+    const auto make = [bytes](const std::string &dir) {
+        write_bytes(dir + "/hilf.bmp", bytes);
+    };
+    run({"a 30,000 x 30,000 picture", make, HELP_FALLBACK});
 }
 
 TEST_F(BadFiles, SoundFontFiles)

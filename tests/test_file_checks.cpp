@@ -2,6 +2,7 @@
 // soundly, refuse damaged ones before the library sees them, and whatever they let through of
 // random damage loads and draws without harm.
 #include "data_files.h"
+#include "crafted_files.h"
 #include "file_bytes.h"
 #include "sound_files.h"
 
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
 
 // The library picks its picture loader by the file name's extension.
 const std::string SCRATCH_DIR = "/tmp/tarvolin-check-" + std::to_string(getpid());
@@ -157,83 +156,9 @@ TEST_F(FileChecks, TakesNoCutOfAPackedFontFileThatDoesNotLoad)
                 cuts);
 }
 
-void put_be(Bytes &out, uint32_t value, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; i--)
-        out.push_back(value >> (8 * i) & 255);
-}
-
-Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes &p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes be(uint32_t value, int bytes)
-{
-    Bytes out;
-    put_be(out, value, bytes);
-    return out;
-}
-
-struct Part {
-    uint32_t type;
-    Bytes body;
-    long stated_extra; // stated as this much longer than the body
-};
-
-// The objects' list of a datafile, unpacked, as a nested datafile holds it.
-Bytes objects(const std::vector<Part> &parts)
-{
-    Bytes out = be(parts.size(), 4);
-    for (const Part &p : parts) {
-        put_be(out, p.type, 4);
-        put_be(out, p.body.size() + p.stated_extra, 4);
-        put_be(out, p.body.size() + p.stated_extra, 4);
-        out.insert(out.end(), p.body.begin(), p.body.end());
-    }
-    return out;
-}
-
-Bytes datafile(const std::vector<Part> &parts)
-{
-    return cat({{'s', 'l', 'h', '.', 'A', 'L', 'L', '.'}, objects(parts)});
-}
-
-// A range of 5 x 7 one-colour or 4 x 6 colour glyphs.
-Bytes range(int depth, uint32_t begin, uint32_t end)
-{
-    Bytes out = cat({be(depth, 1), be(begin, 4), be(end, 4)});
-    const int bytes = depth == 1 || depth == 255 ? 7 : 24 * (depth == 16 ? 2 : 1);
-    for (uint32_t c = begin; c <= end; c++) {
-        out = cat({out, depth == 1 || depth == 255 ? cat({be(5, 2), be(7, 2)})
-                                                   : cat({be(4, 2), be(6, 2)})});
-        out.resize(out.size() + bytes, 0x50);
-    }
-    return out;
-}
-
-Bytes font(std::initializer_list<Bytes> ranges)
-{
-    Bytes out = cat({be(0, 2), be(ranges.size(), 2)});
-    for (const Bytes &r : ranges)
-        out = cat({out, r});
-    return out;
-}
-
-const Bytes FONT_A = font({range(1, 32, 40)});
+const Bytes FONT_A = small_font();
 
 Part font_part(const Bytes &body) { return {DAT_FONT, body, 0}; }
-
-// A datafile of the two fonts and then `more`.
-Bytes fonts_then(const std::vector<Part> &more)
-{
-    std::vector<Part> parts = {font_part(FONT_A), font_part(FONT_A)};
-    parts.insert(parts.end(), more.begin(), more.end());
-    return datafile(parts);
-}
 
 Bytes nested(int levels)
 {
@@ -243,12 +168,23 @@ Bytes nested(int levels)
     return body;
 }
 
-Bytes rle_sprite(int bits, uint32_t w, uint32_t h, int32_t size, const Bytes &codes)
+// A font of `count` ranges of one glyph each.
+Bytes font_of_ranges(int count)
 {
-    return cat({be(static_cast<uint16_t>(bits), 2), be(w, 2), be(h, 2), be(size, 4), codes});
+    Bytes out = cat({be(0, 2), be(count, 2)});
+    for (int i = 0; i < count; i++) {
+        const Bytes r = range(1, 32 + i, 32 + i);
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
 }
 
-Bytes le(uint32_t value, int bytes) { return little_endian(value, bytes); }
+// A one-colour glyph of w x h for the character T.
+Bytes glyph_of(uint32_t w, uint32_t h)
+{
+    return cat(
+        {be(1, 1), be('T', 4), be('T', 4), be(w, 2), be(h, 2), Bytes((w + 7) / 8 * h, 0xff)});
+}
 
 // 16-bit RLE rows: a skip of 1, a run of 2 pixels, end of row.
 Bytes rle16_rows(int rows, int run = 2)
@@ -274,35 +210,42 @@ TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSoundForms)
     } cases[] = {
         {"two fonts", fonts_then({}), true},
         {"fonts of one-colour ranges marked 1 and 255",
-         datafile({font_part(font({range(1, 32, 33), range(255, 40, 41)})), font_part(FONT_A)}),
+         datafile(
+             {font_part(ranged_font({range(1, 32, 33), range(255, 40, 41)})), font_part(FONT_A)}),
          true},
         {"fonts of 8-bit colour ranges marked 8 and 0",
-         datafile({font_part(font({range(8, 32, 33), range(0, 40, 41)})), font_part(FONT_A)}),
+         datafile(
+             {font_part(ranged_font({range(8, 32, 33), range(0, 40, 41)})), font_part(FONT_A)}),
          true},
         {"one-colour and colour ranges in one font",
-         datafile({font_part(font({range(1, 32, 33), range(8, 40, 41)})), font_part(FONT_A)}),
+         datafile(
+             {font_part(ranged_font({range(1, 32, 33), range(8, 40, 41)})), font_part(FONT_A)}),
          false},
         {"colour ranges of 8 and 16 bits in one font",
-         datafile({font_part(font({range(8, 32, 33), range(16, 40, 41)})), font_part(FONT_A)}),
+         datafile(
+             {font_part(ranged_font({range(8, 32, 33), range(16, 40, 41)})), font_part(FONT_A)}),
          false},
-        {"a font of no range", datafile({font_part(font({})), font_part(FONT_A)}), false},
+        {"a font of no range", datafile({font_part(ranged_font({})), font_part(FONT_A)}), false},
         {"a range ending before it begins",
-         datafile({font_part(font({range(1, 40, 39)})), font_part(FONT_A)}), false},
+         datafile({font_part(ranged_font({range(1, 40, 39)})), font_part(FONT_A)}), false},
         {"a range past the last code point",
-         datafile({font_part(font({range(1, 0x10ffff, 0x110000)})), font_part(FONT_A)}), false},
-        {"glyphs of depth 7", datafile({font_part(font({range(7, 32, 33)})), font_part(FONT_A)}),
+         datafile({font_part(ranged_font({range(1, 0x10ffff, 0x110000)})), font_part(FONT_A)}),
          false},
+        {"glyphs of depth 7",
+         datafile({font_part(ranged_font({range(7, 32, 33)})), font_part(FONT_A)}), false},
         {"a one-colour glyph of no width",
-         datafile({font_part(font({cat({be(1, 1), be(65, 4), be(65, 4), be(0, 2), be(7, 2)})})),
-                   font_part(FONT_A)}),
+         datafile(
+             {font_part(ranged_font({cat({be(1, 1), be(65, 4), be(65, 4), be(0, 2), be(7, 2)})})),
+              font_part(FONT_A)}),
          false},
         {"a colour glyph of no width",
-         datafile({font_part(font({cat({be(8, 1), be(65, 4), be(65, 4), be(0, 2), be(7, 2)})})),
-                   font_part(FONT_A)}),
+         datafile(
+             {font_part(ranged_font({cat({be(8, 1), be(65, 4), be(65, 4), be(0, 2), be(7, 2)})})),
+              font_part(FONT_A)}),
          false},
         {"a glyph of no size",
-         datafile({font_part(font({range(1, 32, 40),
-                                   cat({be(1, 1), be(65, 4), be(65, 4), be(0, 2), be(0, 2)})})),
+         datafile({font_part(ranged_font({range(1, 32, 40), cat({be(1, 1), be(65, 4), be(65, 4),
+                                                                 be(0, 2), be(0, 2)})})),
                    font_part(FONT_A)}),
          true},
         {"a font cut in its last glyph",
@@ -372,6 +315,41 @@ TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSoundForms)
          fonts_then({{DAT_MIDI, cat({be(96, 2), be(1000, 4), Bytes(124, 0)}), 0}}), false},
         {"an object of a type of its own", fonts_then({{DAT_ID('M', 'I', 'N', 'E'), {9, 9}, 0}}),
          true},
+        {"an object of the type FF FF FF FE", fonts_then({{0xfffffffe, {9, 9}, 0}}), true},
+        {"a one-colour glyph of 32,767 x 1",
+         datafile({font_part(ranged_font({glyph_of(32767, 1)})), font_part(FONT_A)}), true},
+        {"a one-colour glyph of 1 x 32,767",
+         datafile({font_part(ranged_font({glyph_of(1, 32767)})), font_part(FONT_A)}), true},
+        {"a font of 4096 ranges", datafile({font_part(font_of_ranges(4096)), font_part(FONT_A)}),
+         true},
+        {"a font of 4097 ranges", datafile({font_part(font_of_ranges(4097)), font_part(FONT_A)}),
+         false},
+        {"a 15-bit RLE sprite",
+         fonts_then({{DAT_RLE_SPRITE, rle_sprite(15, 3, 2, 20, rle16_rows(2)), 0}}), true},
+        {"a 15-bit RLE sprite with a run of 0x7c1f pixels",
+         fonts_then(
+             {{DAT_RLE_SPRITE, rle_sprite(15, 0x7c1f, 1, 0x7c22 * 2, rle16_rows(1, 0x7c1f)), 0}}),
+         false},
+        {"a 16-bit RLE sprite stating the most that its size can need",
+         fonts_then({{DAT_RLE_SPRITE, rle_sprite(16, 3, 2, 28, rle16_rows(2)), 0}}), true},
+        {"a 16-bit RLE sprite stating more than its size can need",
+         fonts_then({{DAT_RLE_SPRITE, rle_sprite(16, 3, 2, 30, rle16_rows(2)), 0}}), false},
+        {"an RLE sprite of no rows", fonts_then({{DAT_RLE_SPRITE, rle_sprite(16, 3, 0, 0, {}), 0}}),
+         false},
+        {"a compiled sprite", fonts_then({{DAT_C_SPRITE, bitmap_8, 0}}), true},
+        {"a property of UTF-8 text",
+         fonts_then({{DAT_DATA,
+                      {1},
+                      0,
+                      property(DAT_NAME, {'S', 0xc3, 0xbc, 'd', 0xf4, 0x8f, 0xbf, 0xbf})}}),
+         true},
+        {"a property of a lead byte FE and six bytes of no bits",
+         fonts_then({{DAT_DATA, {1}, 0, property(DAT_NAME, cat({{0xfe}, Bytes(6, 0x80)}))}}), true},
+        {"a property of a lead byte FE and six bytes of all bits",
+         fonts_then({{DAT_DATA, {1}, 0, property(DAT_NAME, cat({{0xfe}, Bytes(6, 0xbf)}))}}),
+         false},
+        {"a property of the type DAT_END",
+         fonts_then({{DAT_DATA, {1}, 0, property(0xffffffff, {'A'})}}), false},
     };
     for (const auto &c : cases) {
         write_bytes(SCRATCH_DAT, c.file);
@@ -393,6 +371,16 @@ TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSoundForms)
     };
     for (const auto &f : files)
         EXPECT_EQ(datafile_is_sound(f.file, 2), f.sound) << f.file;
+}
+
+// Each crafted file states only sizes that its bytes hold, and the library would crash, hang,
+// allocate without bound or run into undefined behaviour on it.
+TEST_F(FileChecks, RefusesFontFilesCraftedAgainstTheLoaders)
+{
+    for (const CraftedFile &c : crafted_font_files()) {
+        write_bytes(SCRATCH_DAT, c.bytes);
+        EXPECT_FALSE(datafile_is_sound(SCRATCH_DAT.c_str(), 2)) << c.what;
+    }
 }
 
 // Damages `file` at random `trials` times; each damaged file that the check takes must load

@@ -6,6 +6,9 @@ if(NOT EXISTS ${TARVOLIN_ICON})
   message(FATAL_ERROR "no ${TARVOLIN_ICON}: build the target windows_icon of the Linux build")
 endif()
 
+# The trial watches its child's memory (GetProcessMemoryInfo).
+target_link_libraries(tarvolin_core PUBLIC psapi)
+
 enable_language(RC)
 configure_file(src/app/tarvolin.rc.in tarvolin.rc @ONLY)
 target_sources(tarvolin PRIVATE ${CMAKE_BINARY_DIR}/tarvolin.rc)
@@ -24,7 +27,10 @@ target_link_libraries(test_key_edge PRIVATE tarvolin_core gtest)
 add_executable(test_frames tests/frame_fixture.cpp tests/test_menu_frames.cpp
   tests/test_ring_frames.cpp tests/test_help_frames.cpp)
 target_link_libraries(test_frames PRIVATE tarvolin_core gtest)
-foreach(test test_colour_code test_key_edge test_frames)
+# Calls the trial on crafted files, bypassing the checks; its children are itself started again.
+add_executable(test_trial tests/test_trial.cpp tests/crafted_files.cpp)
+target_link_libraries(test_trial PRIVATE tarvolin_core gtest)
+foreach(test test_colour_code test_key_edge test_frames test_trial)
   target_compile_definitions(${test} PRIVATE ALLEGRO_NO_MAGIC_MAIN)
 endforeach()
 

@@ -20,6 +20,10 @@ extern BITMAP *buffer;
 // and how a message reaches the user while the library is not running.
 extern const char NO_DISPLAY_MESSAGE[];
 void show_message_without_library(const char *message);
+// Where a data file's trial runs in a new process of the same executable (Windows), the
+// executable started as `--trial KIND` does the trial and ends there; otherwise it returns.
+// Every program that loads the data files on Windows calls it first in main.
+void run_trial_if_asked(int argc, char **argv);
 
 void init_system(int card, int width, int height);
 // The window's class and icon, which the library applies when it makes the window in

@@ -2,8 +2,9 @@
 #include "app.h"
 #include "../screens/screens.h"
 
-int main()
+int main(int argc, char **argv)
 {
+    run_trial_if_asked(argc, argv);
     init_system(GFX_AUTODETECT_WINDOWED, 640, 480);
     main_menu();
     return 0;

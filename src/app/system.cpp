@@ -1,5 +1,6 @@
 // system.cpp: bringing the library up, the two ways out of the process.
 #include "app.h"
+#include "../data_files/data_files.h"
 
 #include <cstdlib>
 
@@ -32,6 +33,8 @@ void init_system(int card, int width, int height)
     system_running = true;
     if (!open_graphics_mode(card, width, height))
         fatal_error("Grafikmodus konnte nicht gesetzt werden");
+    // Once the mode is set the library loads as it will for the screens.
+    start_font_file_trial();
     if (install_timer() != 0)
         fatal_error("Zeitgeber konnte nicht gestartet werden");
     if (install_keyboard() != 0)

@@ -6,11 +6,8 @@
 const char FONT_FILE[] = "fonts.dat";
 const char HELP_PICTURE_FILE[] = "hilf.bmp";
 
-// Objects 0 and 1 are the fonts that the screens draw with.
-enum { FONT_OBJECTS_NEEDED = 2 };
-
 // The object list ends with a DAT_END entry, so the loop stops at the first that is no font.
-static bool holds_fonts(const DATAFILE *data)
+bool holds_fonts(const DATAFILE *data)
 {
     for (int i = 0; i < FONT_OBJECTS_NEEDED; i++) {
         if (data[i].type != DAT_FONT || !data[i].dat)
@@ -19,10 +16,30 @@ static bool holds_fonts(const DATAFILE *data)
     return true;
 }
 
+// The trial started by start_font_file_trial, null where the check refused the file.
+static Trial *font_trial_ahead = nullptr;
+static bool font_trial_started = false;
+
+void start_font_file_trial()
+{
+    font_trial_ahead =
+        datafile_is_sound(FONT_FILE, FONT_OBJECTS_NEEDED) ? start_trial(DATA_FILE_FONTS) : nullptr;
+    font_trial_started = true;
+}
+
+static bool font_file_passes()
+{
+    if (font_trial_started) {
+        font_trial_started = false;
+        return trial_passed(font_trial_ahead);
+    }
+    return datafile_is_sound(FONT_FILE, FONT_OBJECTS_NEEDED) &&
+           file_survives_trial(DATA_FILE_FONTS);
+}
+
 DATAFILE *load_font_file()
 {
-    DATAFILE *data =
-        datafile_is_sound(FONT_FILE, FONT_OBJECTS_NEEDED) ? load_datafile(FONT_FILE) : nullptr;
+    DATAFILE *data = font_file_passes() ? load_datafile(FONT_FILE) : nullptr;
     if (!data || !holds_fonts(data)) {
         if (data)
             unload_datafile(data);
@@ -33,6 +50,7 @@ DATAFILE *load_font_file()
 
 BITMAP *load_help_picture()
 {
-    return bitmap_file_is_sound(HELP_PICTURE_FILE) ? load_bitmap(HELP_PICTURE_FILE, nullptr)
-                                                   : nullptr;
+    return bitmap_file_is_sound(HELP_PICTURE_FILE) && file_survives_trial(DATA_FILE_HELP_PICTURE)
+               ? load_bitmap(HELP_PICTURE_FILE, nullptr)
+               : nullptr;
 }

@@ -1,20 +1,40 @@
 // datafile_checks.cpp: checks a datafile before the library loads it, walking every object
 // the way the library's loaders read it. The loaders trust every size and count that a file
 // states and crash, hang or run out of memory on damaged files, so each is held against what
-// the file really holds first. Objects are read through the library's own packfile and chunk
-// reading, which also unpacks what is packed.
+// the file really holds and against the library's own limits, and what loading will allocate
+// is summed up against one budget. Objects are read through the library's own packfile and
+// chunk reading, which also unpacks what is packed.
 #include "data_files.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-// Bounds on what a file may state; beyond them the loader would take unbounded time or memory.
-// Entries are objects and properties at every depth: the loader grows its property list one
-// entry at a time and makes a packfile for every object.
-enum { MAX_ENTRIES = 1 << 14, MAX_NESTING = 8, MAX_SPRITE_PIXELS = 1 << 24 };
-const long MAX_BYTES = 64L << 20; // of the file, and of all objects together
+// Bounds on what a file may state; beyond them the loader would take unbounded time.
+// Entries are objects, properties and font ranges at every depth: the loader grows its
+// property list one entry at a time, makes a packfile for every object, and appends every
+// range of a font by walking the font's list from its head.
+enum { MAX_ENTRIES = 1 << 14, MAX_NESTING = 8 };
+// Ranges of one font, for the same walk: it costs the square of their count. Fonts converted
+// from whole typefaces hold some hundreds; 4096 cost 8 million steps, a few milliseconds.
+enum { MAX_FONT_RANGES = 4096 };
+// The file's own bytes bound the time that the walk and the loader take reading it.
+const long MAX_FILE_BYTES = 64L << 20;
+// What loading one file may allocate in all: pixels, line tables, glyphs, the glyphs that the
+// loader adds to the older font formats, stated sizes. The program's own fonts.dat needs
+// 0.02 MiB of it, the largest of the other sound files that the tests make (two compiled
+// sprites of the help picture) under 8 MiB, and a font of 30,000 8-bit glyphs of 32 x 32 some
+// 42 MiB. 256 MiB is far more than any font file needs, and far less than the machines the
+// program runs on: it leaves room within the 1 GiB of a small Raspberry Pi and within a 32-bit
+// address space.
+const uint64_t LOAD_BUDGET = uint64_t{256} << 20;
+// Sides of glyphs and bitmaps: the library keeps a one-colour glyph's width and height in a
+// short, and sides within one keep every count of pixels that its loaders form in an int.
+const uint32_t MAX_SIDE = SHRT_MAX;
 
 // A bounds-checked reader over one object's bytes; once a read runs past the end, `ok` stays
 // false.
@@ -60,6 +80,56 @@ uint32_t read_le(Reader &r, int bytes)
     return value;
 }
 
+// What is left of the limits while one file is walked.
+struct Budget {
+    uint64_t bytes;
+    long entries;
+};
+
+bool spend(Budget &budget, uint64_t bytes)
+{
+    if (bytes > budget.bytes)
+        return false;
+    budget.bytes -= bytes;
+    return true;
+}
+
+bool take_entry(Budget &budget) { return --budget.entries >= 0; }
+
+// What the allocator takes for a block beyond the bytes asked for: its header and its rounding
+// to 16 bytes, with room to spare.
+const uint64_t BLOCK_OVERHEAD = 32;
+
+uint64_t block(uint64_t bytes) { return bytes + BLOCK_OVERHEAD; }
+
+// What create_bitmap_ex allocates: the structure with a line table of a pointer a row (two at
+// the least, so also for no pixels at all), and the pixels.
+uint64_t bitmap_bytes(uint64_t w, uint64_t h, int pixel_bytes)
+{
+    return block(sizeof(BITMAP) + sizeof(void *) * std::max<uint64_t>(h, 2)) +
+           block(w * h * pixel_bytes + 1);
+}
+
+// The deepest pixels that the library converts a bitmap or sprite to.
+enum { DEEPEST_PIXEL = 4 };
+
+// The largest RLE sprite of w x h with codes of `word` bytes: a code and a pixel for every
+// pixel, and the end of every row.
+uint64_t rle_bytes(uint64_t w, uint64_t h, int word) { return h * (2 * w + 1) * word; }
+
+// The library's scratch memory grows in steps of 1 KiB.
+enum { SCRATCH_STEP = 1024 };
+
+// A sprite made from a bitmap by get_rle_sprite, as compiled sprites are and RLE sprites of
+// another depth than the screen's: the bitmaps of both depths, the sprite grown in scratch
+// memory, and its copy.
+uint64_t made_sprite_bytes(uint64_t w, uint64_t h)
+{
+    const uint64_t sprite = rle_bytes(w, h, DEEPEST_PIXEL);
+    return 2 * bitmap_bytes(w, h, DEEPEST_PIXEL) + block(sprite + SCRATCH_STEP) +
+           block(sizeof(RLE_SPRITE) + sprite);
+}
+
 // Bytes that the loader reads for one pixel of a stored bitmap, by its depth (negative: with
 // alpha); 0 for the depths that it cannot load.
 int stored_pixel_bytes(int bits)
@@ -80,54 +150,81 @@ int stored_pixel_bytes(int bits)
     }
 }
 
-// A bitmap as the loader reads it: width, height, then its pixels.
-bool skip_bitmap(Reader &r, int bits)
+// A bitmap of the loader's: made at its stored depth, then, where the loader may convert it,
+// made again at the screen's.
+uint64_t loaded_bitmap_bytes(uint64_t w, uint64_t h, int bits, bool converted)
 {
+    const int in_memory = (std::abs(bits) + 7) / 8;
+    return bitmap_bytes(w, h, in_memory) + (converted ? bitmap_bytes(w, h, DEEPEST_PIXEL) : 0);
+}
+
+bool sides_are_sound(uint32_t w, uint32_t h) { return w <= MAX_SIDE && h <= MAX_SIDE; }
+
+// A bitmap as the loader reads it: width, height, then its pixels. The library makes a
+// compiled sprite with get_rle_sprite, which copies the rows from scratch memory that exists
+// only once a row has been written: a compiled sprite needs a row.
+bool skip_bitmap(Reader &r, Budget &budget, bool compiled)
+{
+    const int bits = static_cast<int16_t>(read_be(r, 2));
     const int bytes = stored_pixel_bytes(bits);
-    const uint64_t w = read_be(r, 2);
-    const uint64_t h = read_be(r, 2);
-    skip(r, w * h * bytes);
-    return bytes && r.ok;
+    const uint32_t w = read_be(r, 2);
+    const uint32_t h = read_be(r, 2);
+    if (!r.ok || !bytes || !sides_are_sound(w, h) || (compiled && h == 0) ||
+        !spend(budget,
+               loaded_bitmap_bytes(w, h, bits, true) + (compiled ? made_sprite_bytes(w, h) : 0)))
+        return false;
+    skip(r, uint64_t{w} * h * bytes);
+    return r.ok;
 }
 
 // The glyph depth byte of a font range: 1 and 255 mean one-colour glyphs, 0 is the older
 // mark of 8-bit colour glyphs.
 enum { MONO_DEPTH = 1, OLD_MONO_DEPTH = 255, OLD_COLOUR_DEPTH = 0 };
 
-// A glyph as the loader reads it, one-colour (1 bit a pixel, rows padded to bytes) or a bitmap of
-// `depth`. The library's glyph drawer stops a row only at a column equal to the width, so a
-// glyph of no width but some height would be drawn far past its row.
-bool skip_glyph(Reader &r, int depth)
+// The library's glyph drawers stop a row only at a column equal to the width, so a glyph of no
+// width but some height would be drawn far past its row.
+bool glyph_is_sound(uint32_t w, uint32_t h) { return sides_are_sound(w, h) && (w > 0 || h == 0); }
+
+// A glyph as the loader reads it, one-colour (1 bit a pixel, rows padded to bytes, in a block of
+// its own with a pointer to it) or a bitmap of `depth`, which the loader converts unless it is
+// of 8 bits.
+bool skip_glyph(Reader &r, int depth, Budget &budget)
 {
-    const uint64_t w = read_be(r, 2);
-    const uint64_t h = read_be(r, 2);
-    const uint64_t bytes =
-        depth == MONO_DEPTH ? (w + 7) / 8 * h : w * h * stored_pixel_bytes(depth);
+    const uint32_t w = read_be(r, 2);
+    const uint32_t h = read_be(r, 2);
+    if (!r.ok || !glyph_is_sound(w, h))
+        return false;
+    const uint64_t bytes = depth == MONO_DEPTH ? uint64_t{(w + 7) / 8} * h
+                                               : uint64_t{w} * h * stored_pixel_bytes(depth);
+    const uint64_t allocated = depth == MONO_DEPTH
+                                   ? block(sizeof(FONT_GLYPH) + bytes) + sizeof(void *)
+                                   : loaded_bitmap_bytes(w, h, depth, depth != 8) + sizeof(void *);
+    if (!spend(budget, allocated))
+        return false;
     skip(r, bytes);
-    return r.ok && (w > 0 || h == 0);
+    return r.ok;
 }
 
-// Glyphs of the fixed-range font formats: 224 characters from the space on.
-enum { FIXED_RANGE_GLYPHS = 224 };
+// The older font formats hold 224 characters from the space on.
+enum { OLD_FONT_GLYPHS = 224 };
 const uint32_t LAST_CODE_POINT = 0x10FFFF;
+// A font's structure, and a range's: its first and last character, its glyphs' table, the next
+// range.
+const uint64_t FONT_BYTES = block(sizeof(FONT));
+const uint64_t RANGE_BYTES = block(2 * sizeof(int) + 2 * sizeof(void *));
 
-bool font_is_sound(Reader r)
+// A font of the fixed-height format, `height` given, or of ranges.
+bool font_is_sound(Reader r, int height, Budget &budget)
 {
-    const int16_t height = static_cast<int16_t>(read_be(r, 2));
     if (height > 0) {
         // One-colour glyphs 8 pixels wide, a byte per row.
-        skip(r, static_cast<uint64_t>(FIXED_RANGE_GLYPHS) * height);
-        return r.ok;
-    }
-    if (height < 0) {
-        // 8-bit glyphs until the object ends; the loader fills up the rest with blank ones.
-        for (int i = 0; i < FIXED_RANGE_GLYPHS && r.pos < r.size; i++)
-            if (!skip_glyph(r, 8))
-                return false;
-        return true;
+        skip(r, uint64_t{OLD_FONT_GLYPHS} * height);
+        return r.ok && spend(budget, FONT_BYTES + RANGE_BYTES +
+                                         OLD_FONT_GLYPHS *
+                                             (block(sizeof(FONT_GLYPH) + height) + sizeof(void *)));
     }
     const uint32_t ranges = read_be(r, 2);
-    if (ranges == 0)
+    if (ranges == 0 || ranges > MAX_FONT_RANGES || !spend(budget, FONT_BYTES))
         return false;
     // The library keeps one kind of glyph per font, so every range holds glyphs of one depth:
     // drawing a one-colour glyph as a coloured one, or the other way, reads invalid memory.
@@ -139,78 +236,112 @@ bool font_is_sound(Reader r)
         if (depth == OLD_COLOUR_DEPTH)
             depth = 8;
         if ((depth != MONO_DEPTH && !stored_pixel_bytes(depth)) ||
-            (font_depth && depth != font_depth))
+            (font_depth && depth != font_depth) || !take_entry(budget))
             return false;
         font_depth = depth;
         const uint32_t begin = read_be(r, 4);
         const uint32_t end = read_be(r, 4);
-        if (begin > end || end > LAST_CODE_POINT)
+        if (begin > end || end > LAST_CODE_POINT || !spend(budget, 2 * RANGE_BYTES))
             return false;
         for (uint32_t c = begin; c <= end; c++)
-            if (!skip_glyph(r, depth))
+            if (!skip_glyph(r, depth, budget))
                 return false;
     }
     return r.ok;
 }
 
-// An RLE sprite: the loader copies 8-bit runs as they are and unpacks deeper ones into a block
-// of the stated size without a bound, so the rows must end within it. Either way the sprite is
-// drawn once when the library converts it to the screen's depth: every row must stay within the
-// width.
-bool rle_sprite_is_sound(Reader r)
+// Reads and drops `bytes` bytes of `f` as the loader's pack_fread reads them; false when fewer
+// are there.
+bool skip_stream(PACKFILE *f, uint64_t bytes)
+{
+    unsigned char part[4096];
+    while (bytes > 0) {
+        const long n = static_cast<long>(std::min<uint64_t>(bytes, sizeof part));
+        if (pack_fread(part, n, f) != n)
+            return false;
+        bytes -= n;
+    }
+    return !pack_ferror(f);
+}
+
+// A font of the older proportional format, its height read. The loader reads 8-bit glyphs
+// until pack_feof, not up to the object's stated size: where a packed object's stream ends
+// inside a back-reference, pack_feof stays false and the loader unpacks on into the bytes that
+// follow the object. This walk reads on with it, glyph by glyph through the library's own
+// reading, so that the objects after it are walked from where the loader reads them too. The
+// loader then fills up the 224 glyphs with blank ones of 8 x the tallest glyph's height.
+bool proportional_font_is_sound(PACKFILE *f, Budget &budget)
+{
+    int glyphs = 0;
+    int height = 0;
+    for (; glyphs < OLD_FONT_GLYPHS && !pack_feof(f); glyphs++) {
+        const int w = pack_mgetw(f);
+        const int h = pack_mgetw(f);
+        if (w < 0 || h < 0 || !glyph_is_sound(w, h) || !spend(budget, bitmap_bytes(w, h, 1)) ||
+            !skip_stream(f, uint64_t(w) * h))
+            return false;
+        height = std::max(height, h);
+    }
+    return spend(budget, FONT_BYTES + RANGE_BYTES + OLD_FONT_GLYPHS * sizeof(void *) +
+                             (OLD_FONT_GLYPHS - glyphs) * bitmap_bytes(8, height, 1));
+}
+
+// RLE sprites by depth: the bytes of a code and of a stored pixel, the code that ends a row in
+// the file, where the loader ends it, and the one that ends it in memory, where the drawer does.
+// The loader keeps every other code as it is, so a run that has the length of the memory's end
+// would end the row early when the sprite is drawn, and its pixels would be read as codes.
+struct RleDepth {
+    int bits, word, pixel;
+    uint32_t file_end, memory_end;
+};
+const RleDepth RLE_DEPTHS[] = {
+    {8, 1, 1, MASK_COLOR_8, MASK_COLOR_8},    {15, 2, 2, MASK_COLOR_16, MASK_COLOR_15},
+    {16, 2, 2, MASK_COLOR_16, MASK_COLOR_16}, {24, 4, 3, MASK_COLOR_32, MASK_COLOR_24},
+    {32, 4, 3, MASK_COLOR_32, MASK_COLOR_32}, {-32, 4, 4, MASK_COLOR_32, MASK_COLOR_32},
+};
+
+// An RLE sprite: the loader copies 8-bit codes as they are and unpacks deeper ones into a block
+// of the stated size without a bound, so the rows must end within it, and the stated size may
+// be no more than such a sprite can need. Either way the sprite is drawn once when the library
+// converts it to the screen's depth: every row must stay within the width, and the conversion
+// makes a new sprite, which needs a row (see skip_bitmap).
+bool rle_sprite_is_sound(Reader r, Budget &budget)
 {
     const int bits = static_cast<int16_t>(read_be(r, 2));
     const uint32_t w = read_be(r, 2);
     const uint32_t h = read_be(r, 2);
     const int32_t size = static_cast<int32_t>(read_be(r, 4));
-    if (!r.ok || size < 0 || static_cast<uint64_t>(w) * h > MAX_SPRITE_PIXELS)
+    const RleDepth *depth = std::find_if(std::begin(RLE_DEPTHS), std::end(RLE_DEPTHS),
+                                         [&](const RleDepth &d) { return d.bits == bits; });
+    if (!r.ok || depth == std::end(RLE_DEPTHS) || !sides_are_sound(w, h) || h == 0 || size < 0 ||
+        static_cast<uint64_t>(size) > rle_bytes(w, h, depth->word) ||
+        !spend(budget, block(sizeof(RLE_SPRITE) + size) + made_sprite_bytes(w, h)))
         return false;
     Reader codes = r;
-    uint64_t unpacked = 0;
     if (bits == 8) {
         if (!has(r, size))
             return false;
         codes.size = r.pos + size;
     }
-    int word = 0, pixel = 0;
-    uint32_t end_of_row = 0;
-    switch (bits) {
-    case 8:
-        word = pixel = 1;
-        break;
-    case 15:
-    case 16:
-        word = pixel = 2;
-        end_of_row = MASK_COLOR_16;
-        break;
-    case 24:
-    case 32:
-    case -32:
-        word = 4;
-        pixel = bits == -32 ? 4 : 3;
-        end_of_row = MASK_COLOR_32;
-        break;
-    default:
-        return false;
-    }
-    for (uint32_t y = 0; y < h && codes.ok; y++) {
+    uint64_t unpacked = 0;
+    for (uint32_t y = 0; y < h; y++) {
         int64_t x = 0;
         for (;;) {
-            const uint32_t code = read_le(codes, word);
-            if (!codes.ok)
+            const uint32_t code = read_le(codes, depth->word);
+            if (!codes.ok || (code == depth->memory_end && code != depth->file_end))
                 return false;
-            unpacked += word;
-            if (code == end_of_row)
+            unpacked += depth->word;
+            if (code == depth->file_end)
                 break;
-            const int64_t run = word == 1   ? static_cast<int8_t>(code)
-                                : word == 2 ? static_cast<int16_t>(code)
-                                            : static_cast<int32_t>(code);
+            const int64_t run = depth->word == 1   ? static_cast<int8_t>(code)
+                                : depth->word == 2 ? static_cast<int16_t>(code)
+                                                   : static_cast<int32_t>(code);
             if (run < 0) {
                 x -= run;
             } else {
                 x += run;
-                skip(codes, static_cast<uint64_t>(run) * pixel);
-                unpacked += static_cast<uint64_t>(run) * word;
+                skip(codes, static_cast<uint64_t>(run) * depth->pixel);
+                unpacked += static_cast<uint64_t>(run) * depth->word;
             }
             if (x > w)
                 return false;
@@ -219,110 +350,164 @@ bool rle_sprite_is_sound(Reader r)
     return codes.ok && (bits == 8 || unpacked <= static_cast<uint64_t>(size));
 }
 
-bool sample_is_sound(Reader r)
+bool sample_is_sound(Reader r, Budget &budget)
 {
     const int16_t bits = static_cast<int16_t>(read_be(r, 2));
     read_be(r, 2); // frequency
     const uint64_t length = read_be(r, 4);
     const uint64_t channels = bits < 0 ? 2 : 1;
-    skip(r, length * channels * (bits == 8 || bits == -8 ? 1 : 2));
-    return r.ok;
+    const uint64_t bytes = length * channels * (bits == 8 || bits == -8 ? 1 : 2);
+    skip(r, bytes);
+    return r.ok && spend(budget, block(sizeof(SAMPLE)) + block(bytes));
 }
 
 enum { MIDI_TRACK_COUNT = 32 };
 
-bool midi_is_sound(Reader r)
+bool midi_is_sound(Reader r, Budget &budget)
 {
     read_be(r, 2); // divisions
+    uint64_t allocated = block(sizeof(MIDI));
     for (int i = 0; i < MIDI_TRACK_COUNT; i++) {
         const int32_t length = static_cast<int32_t>(read_be(r, 4));
-        if (length > 0)
+        if (length > 0) {
             skip(r, length);
+            allocated += block(length);
+        }
     }
-    return r.ok;
+    return r.ok && spend(budget, allocated);
 }
 
 // Objects of the types that the library loads with a reader of its own; all others it keeps
 // as plain bytes, which are sound once they are all there.
-bool body_is_sound(long type, const std::vector<unsigned char> &body)
+bool body_is_sound(int type, const std::vector<unsigned char> &body, Budget &budget)
 {
     Reader r = {body.data(), body.size(), 0, true};
     switch (type) {
-    case DAT_FONT:
-        return font_is_sound(r);
     case DAT_BITMAP:
+        return skip_bitmap(r, budget, false);
     case DAT_C_SPRITE:
     case DAT_XC_SPRITE:
-        return skip_bitmap(r, static_cast<int16_t>(read_be(r, 2)));
+        return skip_bitmap(r, budget, true);
     case DAT_RLE_SPRITE:
-        return rle_sprite_is_sound(r);
+        return rle_sprite_is_sound(r, budget);
     case DAT_SAMPLE:
-        return sample_is_sound(r);
+        return sample_is_sound(r, budget);
     case DAT_MIDI:
-        return midi_is_sound(r);
+        return midi_is_sound(r, budget);
     default:
-        return true;
+        return spend(budget, block(body.size()));
     }
 }
 
-// What is left of the limits while one file is walked.
-struct Budget {
-    long bytes;
-    long entries;
-};
-
-bool take(Budget &budget, long bytes)
-{
-    budget.bytes -= bytes;
-    budget.entries--;
-    return bytes >= 0 && budget.bytes >= 0 && budget.entries >= 0;
-}
-
-// Reads exactly `bytes` bytes of `f`, as the loader's own reads would find them.
+// Reads exactly `bytes` bytes of `f`, as the loader's own reads would find them. The walk holds
+// them whole, so they may be no more than loading could allocate.
 bool read_exactly(PACKFILE *f, long bytes, std::vector<unsigned char> &out)
 {
+    if (bytes < 0 || static_cast<uint64_t>(bytes) > LOAD_BUDGET)
+        return false;
     out.resize(bytes);
     return pack_fread(out.data(), bytes, f) == bytes && !pack_ferror(f);
+}
+
+// A font object: its height tells its format, and the older proportional one is read from the
+// stream as the loader reads it.
+bool font_object_is_sound(PACKFILE *chunk, long stated, Budget &budget)
+{
+    std::vector<unsigned char> body;
+    if (stated < 2 || !read_exactly(chunk, 2, body))
+        return false;
+    const int height = static_cast<int16_t>(body[0] << 8 | body[1]);
+    if (height < 0)
+        return proportional_font_is_sound(chunk, budget);
+    return read_exactly(chunk, stated - 2, body) &&
+           font_is_sound({body.data(), body.size(), 0, true}, height, budget);
 }
 
 bool datafile_objects_are_sound(PACKFILE *f, int fonts, int depth, Budget &budget);
 
 // One object as the loader reads it: its chunk holds the object's bytes, unpacked by the
-// library when the object is packed; a nested datafile is walked object by object.
-bool object_is_sound(PACKFILE *f, long type, int depth, Budget &budget)
+// library when the object is packed; a nested datafile is walked object by object. An object's
+// bytes count against the budget at least as they are, whatever the loader keeps of them: the
+// walk holds them and the loader reads through them.
+bool object_is_sound(PACKFILE *f, int type, int depth, Budget &budget)
 {
     PACKFILE *chunk = pack_fopen_chunk(f, FALSE);
     if (!chunk)
         return false;
     const long stated = chunk->normal.todo;
+    const uint64_t before = budget.bytes;
     bool sound = false;
     if (type == DAT_FILE) {
-        sound = take(budget, 0) && depth < MAX_NESTING &&
-                datafile_objects_are_sound(chunk, 0, depth + 1, budget);
-    } else if (take(budget, stated)) {
+        sound = depth < MAX_NESTING && datafile_objects_are_sound(chunk, 0, depth + 1, budget);
+    } else if (type == DAT_FONT) {
+        sound = font_object_is_sound(chunk, stated, budget);
+    } else {
         std::vector<unsigned char> body;
-        sound = read_exactly(chunk, stated, body) && body_is_sound(type, body);
+        sound = read_exactly(chunk, stated, body) && body_is_sound(type, body, budget);
     }
+    const uint64_t allocated = before - budget.bytes;
     pack_fclose_chunk(chunk);
-    return sound;
+    return sound && stated >= 0 &&
+           (static_cast<uint64_t>(stated) <= allocated || spend(budget, stated - allocated));
 }
 
+// Whether the library converts a property's text without undefined behaviour, as utf8_getx
+// decodes it to the program's text format up to its first zero byte: a lead byte's leading
+// ones tell how many bytes follow, each adding 6 bits to an int, and with 7 or 8 of them (FE,
+// FF) the bits would be shifted out of the int.
+bool text_converts_soundly(const std::vector<unsigned char> &text)
+{
+    for (size_t i = 0; i < text.size() && text[i];) {
+        int c = text[i++];
+        if (!(c & 0x80))
+            continue;
+        int n = 1;
+        while (n < 8 && (c & (0x80 >> n)))
+            n++;
+        c &= (1 << (8 - n)) - 1;
+        for (; n > 1; n--) {
+            const int t = i < text.size() ? text[i] : 0;
+            if (!(t & 0x80) || (t & 0x40))
+                break;
+            if (c > (INT_MAX >> 6))
+                return false;
+            c = c << 6 | (t & 0x3f);
+            i++;
+        }
+    }
+    return true;
+}
+
+// A property, its type read: its text, kept with a zero after it and converted to the
+// program's text format (at most as long again), and its place in its object's list. DAT_END
+// would end that list early.
+bool property_is_sound(PACKFILE *f, std::vector<unsigned char> &text, Budget &budget)
+{
+    const int type = static_cast<int32_t>(pack_mgetl(f));
+    const int32_t size = static_cast<int32_t>(pack_mgetl(f));
+    return type != DAT_END && take_entry(budget) && read_exactly(f, size, text) &&
+           text_converts_soundly(text) &&
+           spend(budget, 2 * block(uint64_t(size) + 1) + sizeof(DATAFILE_PROPERTY));
+}
+
+// The objects' list; types are read as the loader keeps them, in an int, where FF FF FF FF is
+// DAT_END, which marks the unused places of the library's table of types: it has no loader.
 bool datafile_objects_are_sound(PACKFILE *f, int fonts, int depth, Budget &budget)
 {
-    const long count = pack_mgetl(f);
-    if (count < fonts || count > MAX_ENTRIES)
+    const int count = static_cast<int32_t>(pack_mgetl(f));
+    if (count < fonts || count > MAX_ENTRIES ||
+        !spend(budget, block((uint64_t(count) + 1) * sizeof(DATAFILE))))
         return false;
-    std::vector<unsigned char> property;
-    for (long i = 0; i < count; i++) {
-        long type = pack_mgetl(f);
+    std::vector<unsigned char> text;
+    for (int i = 0; i < count; i++) {
+        int type = static_cast<int32_t>(pack_mgetl(f));
         while (type == DAT_PROPERTY) {
-            pack_mgetl(f); // the property's own type
-            const long size = pack_mgetl(f);
-            if (!take(budget, size) || !read_exactly(f, size, property))
+            if (!property_is_sound(f, text, budget))
                 return false;
-            type = pack_mgetl(f);
+            type = static_cast<int32_t>(pack_mgetl(f));
         }
-        if ((i < fonts && type != DAT_FONT) || !object_is_sound(f, type, depth, budget))
+        if (type == DAT_END || (i < fonts && type != DAT_FONT) || !take_entry(budget) ||
+            !object_is_sound(f, type, depth, budget))
             return false;
     }
     return !pack_ferror(f);
@@ -332,12 +517,12 @@ bool datafile_objects_are_sound(PACKFILE *f, int fonts, int depth, Budget &budge
 
 bool datafile_is_sound(const char *name, int fonts)
 {
-    if (file_size_ex(name) > static_cast<uint64_t>(MAX_BYTES))
+    if (file_size_ex(name) > static_cast<uint64_t>(MAX_FILE_BYTES))
         return false;
     PACKFILE *f = pack_fopen(name, F_READ_PACKED);
     if (!f)
         return false;
-    Budget budget = {MAX_BYTES, MAX_ENTRIES};
+    Budget budget = {LOAD_BUDGET, MAX_ENTRIES};
     const bool sound =
         pack_mgetl(f) == DAT_MAGIC && datafile_objects_are_sound(f, fonts, 0, budget);
     pack_fclose(f);

@@ -30,7 +30,7 @@ echo "Wine prefix made in $(seconds)"
 
 # The unit and frame tests, with the data files in their working folder as on Linux.
 cp "$build/fonts.dat" "$build/hilf.bmp" "$work/"
-for test in test_colour_code test_key_edge test_frames; do
+for test in test_colour_code test_key_edge test_frames test_trial; do
     start=$(date +%s)
     (cd "$work" && timeout 300 wine "$program/$test.exe" --gtest_brief=1) ||
         fail "$test under Wine"
@@ -55,11 +55,15 @@ wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | grep -q 'uninst
     fail "no uninstaller among the installed programs"
 echo "silent install: $(seconds)"
 
-# The program from its install folder, and a copy in a folder without fonts.dat.
-mkdir -p "$work/no-fonts"
+# The program from its install folder, a copy in a folder without fonts.dat, and one whose
+# fonts.dat holds an object of type FF FF FF FF, on which the library calls a null loader.
+mkdir -p "$work/no-fonts" "$work/harmful-fonts"
 cp "$install_dir/tarvolin.exe" "$install_dir/hilf.bmp" "$work/no-fonts/"
+cp "$install_dir/tarvolin.exe" "$install_dir/hilf.bmp" "$work/harmful-fonts/"
+printf 'slh.ALL.\0\0\0\1\377\377\377\377\0\0\0\0\0\0\0\0' >"$work/harmful-fonts/fonts.dat"
 start=$(date +%s)
 TARVOLIN_WINE_INSTALL_DIR=$install_dir TARVOLIN_WINE_NO_FONTS_DIR=$work/no-fonts \
+    TARVOLIN_WINE_HARMFUL_FONTS_DIR=$work/harmful-fonts \
     TARVOLIN_WINE_PROBE=$program/wine_probe.exe "$build/tests/test_wine_program" ||
     fail "the installed program under Wine"
 echo "installed program: $(seconds)"

@@ -317,18 +317,22 @@ TEST_F(WineProgram, ShowsEveryScreenAsTheLinuxProgramDoesAndQuitsWithZero)
     std::printf("steps sent again after no outcome within %d ms: %d\n", RETRY_MS, repeated_steps);
 }
 
-TEST_F(WineProgram, WithoutTheFontFileShowsItsMessageAndEndsWithOne)
+// Without fonts.dat, and with one that crashes the library's loader in the trial's child.
+TEST_F(WineProgram, WithoutAUsableFontFileShowsItsMessageAndEndsWithOne)
 {
-    const std::string dir = env("TARVOLIN_WINE_NO_FONTS_DIR");
-    ASSERT_FALSE(dir.empty()) << "TARVOLIN_WINE_NO_FONTS_DIR names a folder without fonts.dat";
-    program = start_wine_program(dir);
-    const Box box = find_box(START_MS);
-    ASSERT_TRUE(box.found) << "no message box";
-    EXPECT_EQ(box.text, FONT_MESSAGE);
-    const ProgramWindow root = {display, DefaultRootWindow(display), 0, 0};
-    EXPECT_TRUE(dismiss_box(root, box, false));
-    EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
-    program.pid = -1;
+    for (const char *variable : {"TARVOLIN_WINE_NO_FONTS_DIR", "TARVOLIN_WINE_HARMFUL_FONTS_DIR"}) {
+        SCOPED_TRACE(variable);
+        const std::string dir = env(variable);
+        ASSERT_FALSE(dir.empty()) << variable << " names the program's folder";
+        program = start_wine_program(dir);
+        const Box box = find_box(START_MS);
+        ASSERT_TRUE(box.found) << "no message box";
+        EXPECT_EQ(box.text, FONT_MESSAGE);
+        const ProgramWindow root = {display, DefaultRootWindow(display), 0, 0};
+        EXPECT_TRUE(dismiss_box(root, box, false));
+        EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
+        program.pid = -1;
+    }
 }
 
 } // namespace
