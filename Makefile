@@ -22,7 +22,12 @@ build: configure
 run: build
 	cd $(BUILD) && ./tarvolin
 
+# Allegro's source, fetched from Debian once for the sanitizer build and the Windows build.
+ALLEGRO_SOURCE := $(BUILD)/allegro-source
+
+# Against Allegro built with the same sanitizers, once, into build-sanitize/allegro.
 sanitize-build: deps
+	bash scripts/sanitized-allegro/build-allegro.sh $(SANITIZE_BUILD)/allegro $(ALLEGRO_SOURCE)
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLIN_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
@@ -55,11 +60,11 @@ format:
 
 # The Windows program, cross-built with the same sources and data files, and its installer and
 # zip: build/windows/tarvolin-VERSION-win64-setup.exe and tarvolin-VERSION-win64.zip. Allegro
-# for Windows is fetched and built once, into build/windows/allegro (packaging/windows/).
+# for Windows is built once, into build/windows/allegro (packaging/windows/).
 WINDOWS_BUILD := $(BUILD)/windows
 windows: build
 	cmake --build $(BUILD) --target windows_icon
-	bash packaging/windows/build-allegro.sh $(WINDOWS_BUILD)/allegro
+	bash packaging/windows/build-allegro.sh $(WINDOWS_BUILD)/allegro $(ALLEGRO_SOURCE)
 	cmake -S . -B $(WINDOWS_BUILD)/program -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/packaging/windows/mingw64.cmake \
 	    -DALLEGRO_WINDOWS_PREFIX=$(CURDIR)/$(WINDOWS_BUILD)/allegro/install \

@@ -23,6 +23,8 @@ packages=(
     wine wine64 googletest             # the Windows tests: Wine and GoogleTest's sources
     patch                              # mending Allegro's source for Windows
     debootstrap qemu-user-static       # the Raspberry Pi packages: chroots, ARM programs
+    gcc libx11-dev libxext-dev libxpm-dev libxxf86vm-dev   # Allegro built with the sanitizers,
+    libxcursor-dev libsm-dev libice-dev                    #   with its X11 driver
 )
 
 missing=()

@@ -109,6 +109,10 @@ static void stop_catching_messages() { std::remove(message_log.c_str()); }
     return text_at(x - text_length(f, text) / 2, y, f, colour, text, 0);
 }
 
+// At file scope, as the program keeps its fonts: a test that ends the process from inside a
+// frame leaves them loaded, and the leak checker sees them still held at its exit.
+static DATAFILE *fonts = nullptr;
+
 class FrameEnvironment : public ::testing::Environment {
   public:
     void SetUp() override
@@ -127,9 +131,6 @@ class FrameEnvironment : public ::testing::Environment {
         unload_datafile(fonts);
         stop_catching_messages();
     }
-
-  private:
-    DATAFILE *fonts = nullptr;
 };
 
 // "Beenden" ends the process with status 0 from inside a frame; a run that ends so before all
