@@ -26,7 +26,9 @@ bool bmp_bytes_are_sound(const unsigned char *data, size_t size);
 enum DataFileKind { DATA_FILE_FONTS, DATA_FILE_HELP_PICTURE };
 
 // A trial child's caps: far above what the largest accepted file needs, far below the machine.
-enum { TRIAL_MEMORY_MIB = 512, TRIAL_SECONDS = 3 };
+// Its time is counted in processor seconds, which a busy machine does not stretch, with a far
+// longer bound in seconds of the clock for a child that waits without working.
+enum { TRIAL_MEMORY_MIB = 512, TRIAL_CPU_SECONDS = 3, TRIAL_WALL_SECONDS = 30 };
 
 // Whether a child process that loads the kind's file from the working directory, draws all of
 // it and unloads it (load_and_draw_all) ends cleanly within the caps; a child that dies, runs

@@ -7,6 +7,7 @@
 
 #include <psapi.h>
 
+#include <cstdint>
 #include <string>
 
 enum { POLL_MS = 5 };
@@ -62,19 +63,32 @@ Trial *start_trial(DataFileKind kind)
     return new Trial{job, process.hProcess};
 }
 
+// FILETIME counts in 100 ns.
+static double processor_seconds(FILETIME kernel, FILETIME user)
+{
+    const auto ticks = [](FILETIME t) {
+        return static_cast<double>(uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) / 1e7;
+}
+
 bool trial_passed(Trial *trial)
 {
     if (!trial)
         return false;
     const SIZE_T cap = static_cast<SIZE_T>(TRIAL_MEMORY_MIB) << 20;
-    bool ended = false, within_cap = true;
+    bool ended = false, within_caps = true;
     const DWORD start = GetTickCount();
-    while (within_cap && !ended && GetTickCount() - start < TRIAL_SECONDS * 1000u) {
+    while (within_caps && !ended && GetTickCount() - start < TRIAL_WALL_SECONDS * 1000u) {
         ended = WaitForSingleObject(trial->process, POLL_MS) == WAIT_OBJECT_0;
         PROCESS_MEMORY_COUNTERS memory = {};
         memory.cb = sizeof memory;
-        within_cap = ended || !GetProcessMemoryInfo(trial->process, &memory, sizeof memory) ||
-                     memory.PagefileUsage <= cap;
+        FILETIME created, exited, kernel, user;
+        within_caps =
+            ended || ((!GetProcessMemoryInfo(trial->process, &memory, sizeof memory) ||
+                       memory.PagefileUsage <= cap) &&
+                      (!GetProcessTimes(trial->process, &created, &exited, &kernel, &user) ||
+                       processor_seconds(kernel, user) <= TRIAL_CPU_SECONDS));
     }
     DWORD status = 1;
     if (!ended || !GetExitCodeProcess(trial->process, &status))
@@ -166,7 +180,13 @@ static void cap_memory()
     if (null < 0 || dup2(null, STDERR_FILENO) < 0)
         close(STDERR_FILENO);
     cap_memory();
-    alarm(TRIAL_SECONDS);
+    // A child that dies leaves no core file in the working directory.
+    const rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    // SIGXCPU at the processor-time limit, SIGKILL a second later; SIGALRM on the clock's.
+    const rlimit processor = {TRIAL_CPU_SECONDS, TRIAL_CPU_SECONDS + 1};
+    setrlimit(RLIMIT_CPU, &processor);
+    alarm(TRIAL_WALL_SECONDS);
     _exit(load_and_draw_all(kind) ? 0 : 1);
 }
 
