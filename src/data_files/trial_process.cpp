@@ -7,7 +7,6 @@
 
 #include <psapi.h>
 
-#include <cstdint>
 #include <string>
 
 enum { POLL_MS = 5 };
@@ -18,8 +17,10 @@ struct Trial {
 
 // The child is the program itself, started with `--trial` and a fixed word for the kind: the
 // file is the kind's own in the working directory, so nothing of a file reaches the command
-// line. A job object holds the memory cap; the parent also watches the child's memory, since
-// Wine keeps a job's limits without enforcing them.
+// line. A job object holds the memory cap and the processor-time limit; the parent also watches
+// the child's memory, since Wine keeps a job's limits without enforcing them, and there a child
+// that works on is ended only at the clock's bound. The child's times from GetProcessTimes are
+// no way round: under Wine they ended sound files' trials once the program had run a while.
 Trial *start_trial(DataFileKind kind)
 {
     wchar_t exe[MAX_PATH + 1];
@@ -35,10 +36,13 @@ Trial *start_trial(DataFileKind kind)
     if (!job)
         return nullptr;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY |
-                                              JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
-                                              JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_PROCESS_TIME |
+        JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION | JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     limits.ProcessMemoryLimit = static_cast<SIZE_T>(TRIAL_MEMORY_MIB) << 20;
+    // In 100 ns.
+    limits.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart =
+        static_cast<LONGLONG>(TRIAL_CPU_SECONDS) * 10000000;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
     STARTUPINFOW startup = {};
@@ -63,15 +67,6 @@ Trial *start_trial(DataFileKind kind)
     return new Trial{job, process.hProcess};
 }
 
-// FILETIME counts in 100 ns.
-static double processor_seconds(FILETIME kernel, FILETIME user)
-{
-    const auto ticks = [](FILETIME t) {
-        return static_cast<double>(uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime);
-    };
-    return (ticks(kernel) + ticks(user)) / 1e7;
-}
-
 bool trial_passed(Trial *trial)
 {
     if (!trial)
@@ -83,12 +78,8 @@ bool trial_passed(Trial *trial)
         ended = WaitForSingleObject(trial->process, POLL_MS) == WAIT_OBJECT_0;
         PROCESS_MEMORY_COUNTERS memory = {};
         memory.cb = sizeof memory;
-        FILETIME created, exited, kernel, user;
-        within_caps =
-            ended || ((!GetProcessMemoryInfo(trial->process, &memory, sizeof memory) ||
-                       memory.PagefileUsage <= cap) &&
-                      (!GetProcessTimes(trial->process, &created, &exited, &kernel, &user) ||
-                       processor_seconds(kernel, user) <= TRIAL_CPU_SECONDS));
+        within_caps = ended || !GetProcessMemoryInfo(trial->process, &memory, sizeof memory) ||
+                      memory.PagefileUsage <= cap;
     }
     DWORD status = 1;
     if (!ended || !GetExitCodeProcess(trial->process, &status))
