@@ -52,7 +52,7 @@ clean:
 
 # The README's pictures, taken from the real program in an X server of its own.
 screenshots: build
-	cd $(BUILD) && TARVOLIN_SHOTS_DIR=$(CURDIR)/docs ../tests/with_xvfb.sh tests/test_program \
+	cd $(BUILD) && TARVOLIN_SHOTS_DIR=$(CURDIR)/docs ../tests/support/with_xvfb.sh tests/test_program \
 	    --gtest_also_run_disabled_tests --gtest_filter='*Screenshots'
 
 format:

@@ -5,7 +5,7 @@
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 cd "$1"
-with_xvfb=$source_dir/tests/with_xvfb.sh
+with_xvfb=$source_dir/tests/support/with_xvfb.sh
 frames=300
 
 echo "== Frame cost (Google Benchmark, real 8-bit 640 x 480 mode, no retrace wait)"

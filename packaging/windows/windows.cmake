@@ -20,15 +20,16 @@ target_link_options(tarvolin PRIVATE -mwindows -s)
 # standard output.
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-add_executable(test_colour_code tests/test_colour_code.cpp)
+add_executable(test_colour_code tests/unit/test_colour_code.cpp)
 target_link_libraries(test_colour_code PRIVATE colour_code gtest_main)
-add_executable(test_key_edge tests/test_key_edge.cpp)
+add_executable(test_key_edge tests/unit/test_key_edge.cpp)
 target_link_libraries(test_key_edge PRIVATE tarvolin_core gtest)
-add_executable(test_frames tests/frame_fixture.cpp tests/test_menu_frames.cpp
-  tests/test_ring_frames.cpp tests/test_help_frames.cpp)
+add_executable(test_frames tests/frames/frame_fixture.cpp
+  tests/frames/test_menu_frames.cpp tests/frames/test_ring_frames.cpp tests/frames/test_help_frames.cpp)
 target_link_libraries(test_frames PRIVATE tarvolin_core gtest)
 # Calls the trial on crafted files, bypassing the checks; its children are itself started again.
-add_executable(test_trial tests/test_trial.cpp tests/crafted_files.cpp)
+add_executable(test_trial tests/unit/test_trial.cpp tests/support/crafted_files.cpp)
+target_include_directories(test_trial PRIVATE tests/support)
 target_link_libraries(test_trial PRIVATE tarvolin_core gtest)
 foreach(test test_colour_code test_key_edge test_frames test_trial)
   target_compile_definitions(${test} PRIVATE ALLEGRO_NO_MAGIC_MAIN)

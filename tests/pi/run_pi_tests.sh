@@ -87,7 +87,7 @@ for arch in arm64 armhf; do
 
     started=$(date +%s)
     mkdir -p "$pi_dir/shots-$arch"
-    shots "/pi/shots-$arch" "$in_chroot" "$root" "$pi_dir" /src/tests/with_xvfb.sh \
+    shots "/pi/shots-$arch" "$in_chroot" "$root" "$pi_dir" /src/tests/support/with_xvfb.sh \
         "/pi/$arch/build/tests/test_program" >"$pi_dir/shots-$arch.log" 2>&1 ||
         { cat "$pi_dir/shots-$arch.log"; fail "the $arch program's pictures"; }
     for screen in "${screens[@]}"; do

@@ -1,6 +1,6 @@
 // test_wine_program.cpp: the installed Windows program under Wine, in the test's X server,
 // driven by real key and mouse events and checked on screenshots against the Linux program.
-#include "../x_harness.h"
+#include "x_harness.h"
 
 #include <gtest/gtest.h>
 // After GoogleTest, whose names Xlib's macros would hit.

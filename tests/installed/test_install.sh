@@ -44,8 +44,8 @@ gzip -dc "$prefix/share/man/man6/tarvolin.6.gz" | grep -q '^\.TH TARVOLIN 6' ||
 
 # The launcher finds its data files from any working directory.
 cd /
-TARVOLIN_INSTALLED="$prefix/bin/tarvolin" "$here/with_xvfb.sh" "$build/tests/test_program" \
+TARVOLIN_INSTALLED="$prefix/bin/tarvolin" "$here/../support/with_xvfb.sh" "$build/tests/test_program" \
     --gtest_filter='InstalledLauncher.*'
 TARVOLIN_INSTALLED="$prefix/bin/tarvolin" TARVOLIN_ICONS="$prefix/share/icons/hicolor" \
     TARVOLIN_WM_SHOT="$build/openbox-window.png" \
-    "$here/with_xvfb.sh" "$here/with_openbox.sh" "$build/tests/test_window_manager"
+    "$here/../support/with_xvfb.sh" "$here/with_openbox.sh" "$build/tests/test_window_manager"
