@@ -1,6 +1,6 @@
 #!/bin/bash
 # fetch-allegro-source.sh DIR: puts Allegro 4.4.3.1's source tarball from Debian into DIR, checked
-# against its sha256, and prints its path. A sound tarball already there is kept as it is.
+# against its sha256, and prints its path. An intact tarball already there is kept as it is.
 set -euo pipefail
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
@@ -11,11 +11,11 @@ sha256=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
 exec 9>"$dir/.lock"
 flock 9
 
-tarball_is_sound() { [ -f "$tarball" ] && echo "$sha256  $tarball" | sha256sum -c --quiet - 2>/dev/null; }
+tarball_is_intact() { [ -f "$tarball" ] && echo "$sha256  $tarball" | sha256sum -c --quiet - 2>/dev/null; }
 
 # The source comes through apt with a sources list of its own, so that the machine's apt
 # configuration, lists and caches stay as they are.
-if ! tarball_is_sound; then
+if ! tarball_is_intact; then
     rm -f "$tarball"
     apt_dir=$dir/apt
     mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
@@ -37,7 +37,7 @@ if ! tarball_is_sound; then
     apt-get "${apt_options[@]}" -qq update
     # The package's debian.tar.xz may be gone from the mirror; only the .orig tarball matters.
     (cd "$dir" && apt-get "${apt_options[@]}" -qq source --download-only allegro4.4) >&2 || true
-    if ! tarball_is_sound; then
+    if ! tarball_is_intact; then
         echo "fetch-allegro-source.sh: no allegro4.4_4.4.3.1.orig.tar.gz with sha256 $sha256" >&2
         exit 1
     fi

@@ -38,7 +38,7 @@ bool read_start(const char *name, std::vector<unsigned char> &bytes)
 
 // Walks run-length coded pixels as the loader does, from the bottom row up, and answers whether
 // every pixel that it sets lies inside the picture and the codes end before the data does.
-bool rle_is_sound(const unsigned char *data, size_t size, long w, long h, bool four_bits)
+bool rle_is_safe(const unsigned char *data, size_t size, long w, long h, bool four_bits)
 {
     size_t pos = 0;
     for (long line = h - 1;; line--) {
@@ -96,7 +96,7 @@ int bit_field_pixel_bytes(const unsigned char *masks)
 
 } // namespace
 
-bool bmp_bytes_are_sound(const unsigned char *data, size_t size)
+bool bmp_bytes_are_safe(const unsigned char *data, size_t size)
 {
     enum { FILE_HEADER = 14, WINDOWS_HEADER = 40, OS2_HEADER = 12, MASKS = 12 };
     if (size < FILE_HEADER + OS2_HEADER || data[0] != 'B' || data[1] != 'M')
@@ -147,16 +147,16 @@ bool bmp_bytes_are_sound(const unsigned char *data, size_t size)
         return bit_field_bytes && row * h <= pixel_bytes;
     }
     case BI_RLE8:
-        return bits == 8 && rle_is_sound(pixels, pixel_bytes, w, h, false);
+        return bits == 8 && rle_is_safe(pixels, pixel_bytes, w, h, false);
     case BI_RLE4:
-        return bits == 4 && rle_is_sound(pixels, pixel_bytes, w, h, true);
+        return bits == 4 && rle_is_safe(pixels, pixel_bytes, w, h, true);
     default:
         return false;
     }
 }
 
-bool bitmap_file_is_sound(const char *name)
+bool bitmap_file_is_safe(const char *name)
 {
     std::vector<unsigned char> bytes;
-    return read_start(name, bytes) && bmp_bytes_are_sound(bytes.data(), bytes.size());
+    return read_start(name, bytes) && bmp_bytes_are_safe(bytes.data(), bytes.size());
 }

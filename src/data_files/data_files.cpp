@@ -23,7 +23,7 @@ static bool font_trial_started = false;
 void start_font_file_trial()
 {
     font_trial_ahead =
-        datafile_is_sound(FONT_FILE, FONT_OBJECTS_NEEDED) ? start_trial(DATA_FILE_FONTS) : nullptr;
+        datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED) ? start_trial(DATA_FILE_FONTS) : nullptr;
     font_trial_started = true;
 }
 
@@ -33,8 +33,7 @@ static bool font_file_passes()
         font_trial_started = false;
         return trial_passed(font_trial_ahead);
     }
-    return datafile_is_sound(FONT_FILE, FONT_OBJECTS_NEEDED) &&
-           file_survives_trial(DATA_FILE_FONTS);
+    return datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED) && file_survives_trial(DATA_FILE_FONTS);
 }
 
 DATAFILE *load_font_file()
@@ -50,7 +49,7 @@ DATAFILE *load_font_file()
 
 BITMAP *load_help_picture()
 {
-    return bitmap_file_is_sound(HELP_PICTURE_FILE) && file_survives_trial(DATA_FILE_HELP_PICTURE)
+    return bitmap_file_is_safe(HELP_PICTURE_FILE) && file_survives_trial(DATA_FILE_HELP_PICTURE)
                ? load_bitmap(HELP_PICTURE_FILE, nullptr)
                : nullptr;
 }

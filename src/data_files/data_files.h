@@ -19,9 +19,9 @@ bool holds_fonts(const DATAFILE *data);
 // all read as the loader reads them, within the file and within bounds, and whose first `fonts`
 // objects are fonts; or a BMP picture whose header and pixel data agree with the file's
 // length. The byte form takes a BMP file whole.
-bool datafile_is_sound(const char *name, int fonts);
-bool bitmap_file_is_sound(const char *name);
-bool bmp_bytes_are_sound(const unsigned char *data, size_t size);
+bool datafile_is_safe(const char *name, int fonts);
+bool bitmap_file_is_safe(const char *name);
+bool bmp_bytes_are_safe(const unsigned char *data, size_t size);
 
 enum DataFileKind { DATA_FILE_FONTS, DATA_FILE_HELP_PICTURE };
 

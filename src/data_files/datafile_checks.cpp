@@ -26,7 +26,7 @@ enum { MAX_FONT_RANGES = 4096 };
 const long MAX_FILE_BYTES = 64L << 20;
 // What loading one file may allocate in all: pixels, line tables, glyphs, the glyphs that the
 // loader adds to the older font formats, stated sizes. The program's own fonts.dat needs
-// 0.02 MiB of it, the largest of the other sound files that the tests make (two compiled
+// 0.02 MiB of it, the largest of the other safe files that the tests make (two compiled
 // sprites of the help picture) under 8 MiB, and a font of 30,000 8-bit glyphs of 32 x 32 some
 // 42 MiB. 256 MiB is far more than any font file needs, and far less than the machines the
 // program runs on: it leaves room within the 1 GiB of a small Raspberry Pi and within a 32-bit
@@ -158,7 +158,7 @@ uint64_t loaded_bitmap_bytes(uint64_t w, uint64_t h, int bits, bool converted)
     return bitmap_bytes(w, h, in_memory) + (converted ? bitmap_bytes(w, h, DEEPEST_PIXEL) : 0);
 }
 
-bool sides_are_sound(uint32_t w, uint32_t h) { return w <= MAX_SIDE && h <= MAX_SIDE; }
+bool sides_are_safe(uint32_t w, uint32_t h) { return w <= MAX_SIDE && h <= MAX_SIDE; }
 
 // A bitmap as the loader reads it: width, height, then its pixels. The library makes a
 // compiled sprite with get_rle_sprite, which copies the rows from scratch memory that exists
@@ -169,7 +169,7 @@ bool skip_bitmap(Reader &r, Budget &budget, bool compiled)
     const int bytes = stored_pixel_bytes(bits);
     const uint32_t w = read_be(r, 2);
     const uint32_t h = read_be(r, 2);
-    if (!r.ok || !bytes || !sides_are_sound(w, h) || (compiled && h == 0) ||
+    if (!r.ok || !bytes || !sides_are_safe(w, h) || (compiled && h == 0) ||
         !spend(budget,
                loaded_bitmap_bytes(w, h, bits, true) + (compiled ? made_sprite_bytes(w, h) : 0)))
         return false;
@@ -183,7 +183,7 @@ enum { MONO_DEPTH = 1, OLD_MONO_DEPTH = 255, OLD_COLOUR_DEPTH = 0 };
 
 // The library's glyph drawers stop a row only at a column equal to the width, so a glyph of no
 // width but some height would be drawn far past its row.
-bool glyph_is_sound(uint32_t w, uint32_t h) { return sides_are_sound(w, h) && (w > 0 || h == 0); }
+bool glyph_is_safe(uint32_t w, uint32_t h) { return sides_are_safe(w, h) && (w > 0 || h == 0); }
 
 // A glyph as the loader reads it, one-colour (1 bit a pixel, rows padded to bytes, in a block of
 // its own with a pointer to it) or a bitmap of `depth`, which the loader converts unless it is
@@ -192,7 +192,7 @@ bool skip_glyph(Reader &r, int depth, Budget &budget)
 {
     const uint32_t w = read_be(r, 2);
     const uint32_t h = read_be(r, 2);
-    if (!r.ok || !glyph_is_sound(w, h))
+    if (!r.ok || !glyph_is_safe(w, h))
         return false;
     const uint64_t bytes = depth == MONO_DEPTH ? uint64_t{(w + 7) / 8} * h
                                                : uint64_t{w} * h * stored_pixel_bytes(depth);
@@ -214,7 +214,7 @@ const uint64_t FONT_BYTES = block(sizeof(FONT));
 const uint64_t RANGE_BYTES = block(2 * sizeof(int) + 2 * sizeof(void *));
 
 // A font of the fixed-height format, `height` given, or of ranges.
-bool font_is_sound(Reader r, int height, Budget &budget)
+bool font_is_safe(Reader r, int height, Budget &budget)
 {
     if (height > 0) {
         // One-colour glyphs 8 pixels wide, a byte per row.
@@ -270,14 +270,14 @@ bool skip_stream(PACKFILE *f, uint64_t bytes)
 // follow the object. This walk reads on with it, glyph by glyph through the library's own
 // reading, so that the objects after it are walked from where the loader reads them too. The
 // loader then fills up the 224 glyphs with blank ones of 8 x the tallest glyph's height.
-bool proportional_font_is_sound(PACKFILE *f, Budget &budget)
+bool proportional_font_is_safe(PACKFILE *f, Budget &budget)
 {
     int glyphs = 0;
     int height = 0;
     for (; glyphs < OLD_FONT_GLYPHS && !pack_feof(f); glyphs++) {
         const int w = pack_mgetw(f);
         const int h = pack_mgetw(f);
-        if (w < 0 || h < 0 || !glyph_is_sound(w, h) || !spend(budget, bitmap_bytes(w, h, 1)) ||
+        if (w < 0 || h < 0 || !glyph_is_safe(w, h) || !spend(budget, bitmap_bytes(w, h, 1)) ||
             !skip_stream(f, uint64_t(w) * h))
             return false;
         height = std::max(height, h);
@@ -305,7 +305,7 @@ const RleDepth RLE_DEPTHS[] = {
 // be no more than such a sprite can need. Either way the sprite is drawn once when the library
 // converts it to the screen's depth: every row must stay within the width, and the conversion
 // makes a new sprite, which needs a row (see skip_bitmap).
-bool rle_sprite_is_sound(Reader r, Budget &budget)
+bool rle_sprite_is_safe(Reader r, Budget &budget)
 {
     const int bits = static_cast<int16_t>(read_be(r, 2));
     const uint32_t w = read_be(r, 2);
@@ -313,7 +313,7 @@ bool rle_sprite_is_sound(Reader r, Budget &budget)
     const int32_t size = static_cast<int32_t>(read_be(r, 4));
     const RleDepth *depth = std::find_if(std::begin(RLE_DEPTHS), std::end(RLE_DEPTHS),
                                          [&](const RleDepth &d) { return d.bits == bits; });
-    if (!r.ok || depth == std::end(RLE_DEPTHS) || !sides_are_sound(w, h) || h == 0 || size < 0 ||
+    if (!r.ok || depth == std::end(RLE_DEPTHS) || !sides_are_safe(w, h) || h == 0 || size < 0 ||
         static_cast<uint64_t>(size) > rle_bytes(w, h, depth->word) ||
         !spend(budget, block(sizeof(RLE_SPRITE) + size) + made_sprite_bytes(w, h)))
         return false;
@@ -350,7 +350,7 @@ bool rle_sprite_is_sound(Reader r, Budget &budget)
     return codes.ok && (bits == 8 || unpacked <= static_cast<uint64_t>(size));
 }
 
-bool sample_is_sound(Reader r, Budget &budget)
+bool sample_is_safe(Reader r, Budget &budget)
 {
     const int16_t bits = static_cast<int16_t>(read_be(r, 2));
     read_be(r, 2); // frequency
@@ -363,7 +363,7 @@ bool sample_is_sound(Reader r, Budget &budget)
 
 enum { MIDI_TRACK_COUNT = 32 };
 
-bool midi_is_sound(Reader r, Budget &budget)
+bool midi_is_safe(Reader r, Budget &budget)
 {
     read_be(r, 2); // divisions
     uint64_t allocated = block(sizeof(MIDI));
@@ -378,8 +378,8 @@ bool midi_is_sound(Reader r, Budget &budget)
 }
 
 // Objects of the types that the library loads with a reader of its own; all others it keeps
-// as plain bytes, which are sound once they are all there.
-bool body_is_sound(int type, const std::vector<unsigned char> &body, Budget &budget)
+// as plain bytes, which are safe once they are all there.
+bool body_is_safe(int type, const std::vector<unsigned char> &body, Budget &budget)
 {
     Reader r = {body.data(), body.size(), 0, true};
     switch (type) {
@@ -389,11 +389,11 @@ bool body_is_sound(int type, const std::vector<unsigned char> &body, Budget &bud
     case DAT_XC_SPRITE:
         return skip_bitmap(r, budget, true);
     case DAT_RLE_SPRITE:
-        return rle_sprite_is_sound(r, budget);
+        return rle_sprite_is_safe(r, budget);
     case DAT_SAMPLE:
-        return sample_is_sound(r, budget);
+        return sample_is_safe(r, budget);
     case DAT_MIDI:
-        return midi_is_sound(r, budget);
+        return midi_is_safe(r, budget);
     default:
         return spend(budget, block(body.size()));
     }
@@ -411,43 +411,43 @@ bool read_exactly(PACKFILE *f, long bytes, std::vector<unsigned char> &out)
 
 // A font object: its height tells its format, and the older proportional one is read from the
 // stream as the loader reads it.
-bool font_object_is_sound(PACKFILE *chunk, long stated, Budget &budget)
+bool font_object_is_safe(PACKFILE *chunk, long stated, Budget &budget)
 {
     std::vector<unsigned char> body;
     if (stated < 2 || !read_exactly(chunk, 2, body))
         return false;
     const int height = static_cast<int16_t>(body[0] << 8 | body[1]);
     if (height < 0)
-        return proportional_font_is_sound(chunk, budget);
+        return proportional_font_is_safe(chunk, budget);
     return read_exactly(chunk, stated - 2, body) &&
-           font_is_sound({body.data(), body.size(), 0, true}, height, budget);
+           font_is_safe({body.data(), body.size(), 0, true}, height, budget);
 }
 
-bool datafile_objects_are_sound(PACKFILE *f, int fonts, int depth, Budget &budget);
+bool datafile_objects_are_safe(PACKFILE *f, int fonts, int depth, Budget &budget);
 
 // One object as the loader reads it: its chunk holds the object's bytes, unpacked by the
 // library when the object is packed; a nested datafile is walked object by object. An object's
 // bytes count against the budget at least as they are, whatever the loader keeps of them: the
 // walk holds them and the loader reads through them.
-bool object_is_sound(PACKFILE *f, int type, int depth, Budget &budget)
+bool object_is_safe(PACKFILE *f, int type, int depth, Budget &budget)
 {
     PACKFILE *chunk = pack_fopen_chunk(f, FALSE);
     if (!chunk)
         return false;
     const long stated = chunk->normal.todo;
     const uint64_t before = budget.bytes;
-    bool sound = false;
+    bool safe = false;
     if (type == DAT_FILE) {
-        sound = depth < MAX_NESTING && datafile_objects_are_sound(chunk, 0, depth + 1, budget);
+        safe = depth < MAX_NESTING && datafile_objects_are_safe(chunk, 0, depth + 1, budget);
     } else if (type == DAT_FONT) {
-        sound = font_object_is_sound(chunk, stated, budget);
+        safe = font_object_is_safe(chunk, stated, budget);
     } else {
         std::vector<unsigned char> body;
-        sound = read_exactly(chunk, stated, body) && body_is_sound(type, body, budget);
+        safe = read_exactly(chunk, stated, body) && body_is_safe(type, body, budget);
     }
     const uint64_t allocated = before - budget.bytes;
     pack_fclose_chunk(chunk);
-    return sound && stated >= 0 &&
+    return safe && stated >= 0 &&
            (static_cast<uint64_t>(stated) <= allocated || spend(budget, stated - allocated));
 }
 
@@ -455,7 +455,7 @@ bool object_is_sound(PACKFILE *f, int type, int depth, Budget &budget)
 // decodes it to the program's text format up to its first zero byte: a lead byte's leading
 // ones tell how many bytes follow, each adding 6 bits to an int, and with 7 or 8 of them (FE,
 // FF) the bits would be shifted out of the int.
-bool text_converts_soundly(const std::vector<unsigned char> &text)
+bool text_converts_safely(const std::vector<unsigned char> &text)
 {
     for (size_t i = 0; i < text.size() && text[i];) {
         int c = text[i++];
@@ -481,18 +481,18 @@ bool text_converts_soundly(const std::vector<unsigned char> &text)
 // A property, its type read: its text, kept with a zero after it and converted to the
 // program's text format (at most as long again), and its place in its object's list. DAT_END
 // would end that list early.
-bool property_is_sound(PACKFILE *f, std::vector<unsigned char> &text, Budget &budget)
+bool property_is_safe(PACKFILE *f, std::vector<unsigned char> &text, Budget &budget)
 {
     const int type = static_cast<int32_t>(pack_mgetl(f));
     const int32_t size = static_cast<int32_t>(pack_mgetl(f));
     return type != DAT_END && take_entry(budget) && read_exactly(f, size, text) &&
-           text_converts_soundly(text) &&
+           text_converts_safely(text) &&
            spend(budget, 2 * block(uint64_t(size) + 1) + sizeof(DATAFILE_PROPERTY));
 }
 
 // The objects' list; types are read as the loader keeps them, in an int, where FF FF FF FF is
 // DAT_END, which marks the unused places of the library's table of types: it has no loader.
-bool datafile_objects_are_sound(PACKFILE *f, int fonts, int depth, Budget &budget)
+bool datafile_objects_are_safe(PACKFILE *f, int fonts, int depth, Budget &budget)
 {
     const int count = static_cast<int32_t>(pack_mgetl(f));
     if (count < fonts || count > MAX_ENTRIES ||
@@ -502,12 +502,12 @@ bool datafile_objects_are_sound(PACKFILE *f, int fonts, int depth, Budget &budge
     for (int i = 0; i < count; i++) {
         int type = static_cast<int32_t>(pack_mgetl(f));
         while (type == DAT_PROPERTY) {
-            if (!property_is_sound(f, text, budget))
+            if (!property_is_safe(f, text, budget))
                 return false;
             type = static_cast<int32_t>(pack_mgetl(f));
         }
         if (type == DAT_END || (i < fonts && type != DAT_FONT) || !take_entry(budget) ||
-            !object_is_sound(f, type, depth, budget))
+            !object_is_safe(f, type, depth, budget))
             return false;
     }
     return !pack_ferror(f);
@@ -515,7 +515,7 @@ bool datafile_objects_are_sound(PACKFILE *f, int fonts, int depth, Budget &budge
 
 } // namespace
 
-bool datafile_is_sound(const char *name, int fonts)
+bool datafile_is_safe(const char *name, int fonts)
 {
     if (file_size_ex(name) > static_cast<uint64_t>(MAX_FILE_BYTES))
         return false;
@@ -523,8 +523,7 @@ bool datafile_is_sound(const char *name, int fonts)
     if (!f)
         return false;
     Budget budget = {LOAD_BUDGET, MAX_ENTRIES};
-    const bool sound =
-        pack_mgetl(f) == DAT_MAGIC && datafile_objects_are_sound(f, fonts, 0, budget);
+    const bool safe = pack_mgetl(f) == DAT_MAGIC && datafile_objects_are_safe(f, fonts, 0, budget);
     pack_fclose(f);
-    return sound;
+    return safe;
 }

@@ -20,7 +20,7 @@ struct Trial {
 // line. A job object holds the memory cap and the processor-time limit; the parent also watches
 // the child's memory, since Wine keeps a job's limits without enforcing them, and there a child
 // that works on is ended only at the clock's bound. The child's times from GetProcessTimes are
-// no way round: under Wine they ended sound files' trials once the program had run a while.
+// no way round: under Wine they ended safe files' trials once the program had run a while.
 Trial *start_trial(DataFileKind kind)
 {
     wchar_t exe[MAX_PATH + 1];

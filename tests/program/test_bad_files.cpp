@@ -3,7 +3,7 @@
 // picture, with the help screen's fallback; none ends by a signal or hangs.
 #include "crafted_files.h"
 #include "file_bytes.h"
-#include "sound_files.h"
+#include "safe_files.h"
 #include "x_harness.h"
 
 #include <X11/keysym.h>
@@ -276,7 +276,7 @@ class BadFiles : public ::testing::Test {
         const bool shown = wait_for_menu(screen);
         if (!shown) {
             mkdir((DATA_DIR + "/e2e-failures").c_str(), 0755);
-            save_shot(take_shot(screen), DATA_DIR + "/e2e-failures/sound-fonts-" +
+            save_shot(take_shot(screen), DATA_DIR + "/e2e-failures/safe-fonts-" +
                                              std::to_string(program.pid) + ".png");
         }
         ASSERT_TRUE(shown) << "the menu in both fonts";
@@ -406,18 +406,18 @@ TEST_F(BadFiles, PictureThatRunsAwayWithMemoryInTheTrial)
     run({"a 30,000 x 30,000 picture", make, HELP_FALLBACK});
 }
 
-TEST_F(BadFiles, SoundFontFiles)
+TEST_F(BadFiles, SafeFontFiles)
 {
-    char name[] = "/tmp/tarvolin-sound-XXXXXX";
+    char name[] = "/tmp/tarvolin-safe-XXXXXX";
     const std::string dir = mkdtemp(name);
-    for (const FontFile &f : write_sound_font_files(DATA_DIR, dir))
+    for (const FontFile &f : write_safe_font_files(DATA_DIR, dir))
         run({f.what.c_str(), copy_of(f.path, "fonts.dat"), MENU_SHOWN});
     remove_dir(dir);
 }
 
-TEST_F(BadFiles, SoundPictures)
+TEST_F(BadFiles, SafePictures)
 {
-    for (const PictureFile &p : sound_pictures()) {
+    for (const PictureFile &p : safe_pictures()) {
         const std::vector<unsigned char> bytes = p.bytes;
         const auto make = [bytes](const std::string &dir) {
             write_bytes(dir + "/hilf.bmp", bytes);

@@ -1,11 +1,11 @@
 // test_damage_sweep.cpp: tens of thousands of random damages to the font files and pictures that
-// the library loads soundly. Each damaged file that the checks take is loaded and drawn as the
+// the library loads safely. Each damaged file that the checks take is loaded and drawn as the
 // program would, in a child process with a time limit and a memory cap, and counted as a crash,
 // a hang or a runaway allocation when the child does not end cleanly. The files that harm are
 // kept with the child's messages in damage-sweep/. It takes minutes, so it is no default test.
 #include "data_files.h"
 #include "file_bytes.h"
-#include "sound_files.h"
+#include "safe_files.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +198,7 @@ void try_damaged(Sweep &sweep, const Bytes &damaged, bool picture, const std::st
     const std::string log = SCRATCH_DIR + "/child.log";
     write_bytes(path, damaged);
     sweep.trials++;
-    if (!(picture ? bitmap_file_is_sound(path.c_str()) : datafile_is_sound(path.c_str(), 2)))
+    if (!(picture ? bitmap_file_is_safe(path.c_str()) : datafile_is_safe(path.c_str(), 2)))
         return;
     sweep.accepted++;
     const Outcome outcome = outcome_in_child(path, picture, log);
@@ -242,7 +242,7 @@ class DamageSweep : public ::testing::Test {
 TEST_F(DamageSweep, DISABLED_NoDamagedFontFileThatTheCheckTakesHarmsTheLoader)
 {
     std::vector<std::pair<std::string, Bytes>> sources = {{FONT_FILE, read_bytes(FONT_FILE)}};
-    for (const FontFile &f : write_sound_font_files(".", SCRATCH_DIR))
+    for (const FontFile &f : write_safe_font_files(".", SCRATCH_DIR))
         sources.push_back({f.what, read_bytes(f.path)});
     std::mt19937 random(20261217);
     Sweep sweep;
@@ -267,7 +267,7 @@ TEST_F(DamageSweep, DISABLED_NoDamagedPictureThatTheCheckTakesHarmsTheLoader)
 {
     std::vector<std::pair<std::string, Bytes>> sources = {
         {HELP_PICTURE_FILE, read_bytes(HELP_PICTURE_FILE)}};
-    for (const PictureFile &p : sound_pictures())
+    for (const PictureFile &p : safe_pictures())
         sources.push_back({p.what, p.bytes});
     std::mt19937 random(20261217);
     Sweep sweep;

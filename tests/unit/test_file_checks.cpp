@@ -1,10 +1,10 @@
 // test_file_checks.cpp: the checks take every font file and picture that the library loads
-// soundly, refuse damaged ones before the library sees them, and whatever they let through of
+// safely, refuse damaged ones before the library sees them, and whatever they let through of
 // random damage loads and draws without harm.
 #include "data_files.h"
 #include "crafted_files.h"
 #include "file_bytes.h"
-#include "sound_files.h"
+#include "safe_files.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ class FileChecks : public ::testing::Test {
     static void SetUpTestSuite()
     {
         mkdir(SCRATCH_DIR.c_str(), 0755);
-        font_files = new std::vector<FontFile>(write_sound_font_files(".", SCRATCH_DIR));
+        font_files = new std::vector<FontFile>(write_safe_font_files(".", SCRATCH_DIR));
     }
     static void TearDownTestSuite()
     {
@@ -109,17 +109,17 @@ class FileChecks : public ::testing::Test {
 };
 std::vector<FontFile> *FileChecks::font_files = nullptr;
 
-TEST_F(FileChecks, TakesEveryFontFileThatTheLibraryLoadsSoundly)
+TEST_F(FileChecks, TakesEveryFontFileThatTheLibraryLoadsSafely)
 {
     int accepted = 0;
     for (const FontFile &f : *font_files) {
         SCOPED_TRACE(f.what);
-        EXPECT_TRUE(datafile_is_sound(f.path.c_str(), 2));
+        EXPECT_TRUE(datafile_is_safe(f.path.c_str(), 2));
         EXPECT_TRUE(loads_and_draws(f.path, f.reference));
-        accepted += datafile_is_sound(f.path.c_str(), 2);
+        accepted += datafile_is_safe(f.path.c_str(), 2);
     }
-    EXPECT_TRUE(datafile_is_sound(FONT_FILE, 2));
-    std::printf("%d of %zu sound font files accepted\n", accepted, font_files->size());
+    EXPECT_TRUE(datafile_is_safe(FONT_FILE, 2));
+    std::printf("%d of %zu safe font files accepted\n", accepted, font_files->size());
 }
 
 TEST_F(FileChecks, RefusesEveryShorterCutOfTheBuiltFontFile)
@@ -128,7 +128,7 @@ TEST_F(FileChecks, RefusesEveryShorterCutOfTheBuiltFontFile)
     ASSERT_GT(file.size(), 1000u);
     for (size_t length = 0; length < file.size(); length++) {
         write_bytes(SCRATCH_DAT, Bytes(file.begin(), file.begin() + length));
-        ASSERT_FALSE(datafile_is_sound(SCRATCH_DAT.c_str(), 2)) << "cut at " << length;
+        ASSERT_FALSE(datafile_is_safe(SCRATCH_DAT.c_str(), 2)) << "cut at " << length;
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(FileChecks, TakesNoCutOfAPackedFontFileThatDoesNotLoad)
         const Bytes file = read_bytes(f.path);
         for (size_t length = 0; length < file.size(); length++, cuts++) {
             write_bytes(SCRATCH_DAT, Bytes(file.begin(), file.begin() + length));
-            if (!datafile_is_sound(SCRATCH_DAT.c_str(), 2)) {
+            if (!datafile_is_safe(SCRATCH_DAT.c_str(), 2)) {
                 refused++;
                 continue;
             }
@@ -198,7 +198,7 @@ Bytes rle16_rows(int rows, int run = 2)
     return out;
 }
 
-TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSoundForms)
+TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSafeForms)
 {
     const Bytes bitmap_8 = cat({be(8, 2), be(3, 2), be(2, 2), Bytes(6, 1)});
     Bytes cut_nested = nested(2);
@@ -206,7 +206,7 @@ TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSoundForms)
     const struct {
         const char *what;
         Bytes file;
-        bool sound;
+        bool safe;
     } cases[] = {
         {"two fonts", fonts_then({}), true},
         {"fonts of one-colour ranges marked 1 and 255",
@@ -353,14 +353,14 @@ TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSoundForms)
     };
     for (const auto &c : cases) {
         write_bytes(SCRATCH_DAT, c.file);
-        EXPECT_EQ(datafile_is_sound(SCRATCH_DAT.c_str(), 2), c.sound) << c.what;
-        if (c.sound) {
+        EXPECT_EQ(datafile_is_safe(SCRATCH_DAT.c_str(), 2), c.safe) << c.what;
+        if (c.safe) {
             EXPECT_TRUE(loads_and_draws(SCRATCH_DAT, "")) << c.what;
         }
     }
     const struct {
         const char *file;
-        bool sound;
+        bool safe;
     } files[] = {
         {"fixtures/one_font.dat", false},
         {"fixtures/bitmap_first.dat", false},
@@ -370,7 +370,7 @@ TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSoundForms)
         {"hilf.bmp", false},
     };
     for (const auto &f : files)
-        EXPECT_EQ(datafile_is_sound(f.file, 2), f.sound) << f.file;
+        EXPECT_EQ(datafile_is_safe(f.file, 2), f.safe) << f.file;
 }
 
 // Each crafted file states only sizes that its bytes hold, and the library would crash, hang,
@@ -379,7 +379,7 @@ TEST_F(FileChecks, RefusesFontFilesCraftedAgainstTheLoaders)
 {
     for (const CraftedFile &c : crafted_font_files()) {
         write_bytes(SCRATCH_DAT, c.bytes);
-        EXPECT_FALSE(datafile_is_sound(SCRATCH_DAT.c_str(), 2)) << c.what;
+        EXPECT_FALSE(datafile_is_safe(SCRATCH_DAT.c_str(), 2)) << c.what;
     }
 }
 
@@ -397,7 +397,7 @@ int accepted_of_random_damage(const Bytes &file, int trials, unsigned seed)
         if (random() % 8 == 0)
             damaged.resize(4 + random() % (damaged.size() - 4));
         write_bytes(SCRATCH_DAT, damaged);
-        if (!datafile_is_sound(SCRATCH_DAT.c_str(), 2))
+        if (!datafile_is_safe(SCRATCH_DAT.c_str(), 2))
             continue;
         accepted++;
         DATAFILE *data = load_datafile(SCRATCH_DAT.c_str());
@@ -477,7 +477,7 @@ Bytes bit_fields(int w, int h, int bits, uint32_t red, uint32_t blue, size_t pix
 struct PictureCase {
     const char *what;
     Bytes file;
-    bool sound;
+    bool safe;
 };
 
 std::vector<PictureCase> picture_cases()
@@ -540,10 +540,10 @@ BITMAP *load_scratch_picture(const Bytes &file)
 TEST_F(FileChecks, TakesPicturesTheLibraryReadsAndRefusesDamagedOnes)
 {
     for (const PictureCase &c : picture_cases()) {
-        EXPECT_EQ(bmp_bytes_are_sound(c.file.data(), c.file.size()), c.sound) << c.what;
+        EXPECT_EQ(bmp_bytes_are_safe(c.file.data(), c.file.size()), c.safe) << c.what;
         write_bytes(SCRATCH_BMP, c.file);
-        EXPECT_EQ(bitmap_file_is_sound(SCRATCH_BMP.c_str()), c.sound) << c.what;
-        if (c.sound) {
+        EXPECT_EQ(bitmap_file_is_safe(SCRATCH_BMP.c_str()), c.safe) << c.what;
+        if (c.safe) {
             BITMAP *picture = load_scratch_picture(c.file);
             EXPECT_NE(picture, nullptr) << c.what;
             if (picture)
@@ -551,11 +551,11 @@ TEST_F(FileChecks, TakesPicturesTheLibraryReadsAndRefusesDamagedOnes)
         }
     }
     int accepted = 0;
-    const std::vector<PictureFile> pictures = sound_pictures();
+    const std::vector<PictureFile> pictures = safe_pictures();
     for (const PictureFile &p : pictures) {
         SCOPED_TRACE(p.what);
-        EXPECT_TRUE(bmp_bytes_are_sound(p.bytes.data(), p.bytes.size()));
-        accepted += bmp_bytes_are_sound(p.bytes.data(), p.bytes.size());
+        EXPECT_TRUE(bmp_bytes_are_safe(p.bytes.data(), p.bytes.size()));
+        accepted += bmp_bytes_are_safe(p.bytes.data(), p.bytes.size());
         BITMAP *picture = load_scratch_picture(p.bytes);
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->w, p.width);
@@ -569,24 +569,24 @@ TEST_F(FileChecks, TakesPicturesTheLibraryReadsAndRefusesDamagedOnes)
         EXPECT_EQ(wrong, 0);
         destroy_bitmap(picture);
     }
-    std::printf("%d of %zu sound pictures accepted\n", accepted, pictures.size());
+    std::printf("%d of %zu safe pictures accepted\n", accepted, pictures.size());
 }
 
 TEST_F(FileChecks, RefusesEveryShorterCutOfTheBuiltPicture)
 {
     const Bytes file = read_bytes(HELP_PICTURE_FILE);
-    EXPECT_TRUE(bmp_bytes_are_sound(file.data(), file.size()));
+    EXPECT_TRUE(bmp_bytes_are_safe(file.data(), file.size()));
     for (size_t length = 0; length < file.size(); length++)
-        ASSERT_FALSE(bmp_bytes_are_sound(file.data(), length)) << "cut at " << length;
+        ASSERT_FALSE(bmp_bytes_are_safe(file.data(), length)) << "cut at " << length;
 }
 
 TEST_F(FileChecks, WhatItTakesOfRandomDamageToPicturesLoads)
 {
     std::vector<Bytes> pictures;
     for (const PictureCase &c : picture_cases())
-        if (c.sound && c.file.size() < 100000)
+        if (c.safe && c.file.size() < 100000)
             pictures.push_back(c.file);
-    for (const PictureFile &p : sound_pictures())
+    for (const PictureFile &p : safe_pictures())
         pictures.push_back(p.bytes);
     Bytes built = read_bytes(HELP_PICTURE_FILE);
     built.resize(14 + 40 + 1024 + 590 * 8);
@@ -601,7 +601,7 @@ TEST_F(FileChecks, WhatItTakesOfRandomDamageToPicturesLoads)
             damaged[random() % span] = random() % 256;
         if (random() % 4 == 0)
             damaged.resize(random() % damaged.size());
-        if (!bmp_bytes_are_sound(damaged.data(), damaged.size()))
+        if (!bmp_bytes_are_safe(damaged.data(), damaged.size()))
             continue;
         accepted++;
         BITMAP *picture = load_scratch_picture(damaged);

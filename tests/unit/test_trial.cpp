@@ -1,8 +1,8 @@
 // test_trial.cpp: the trial in a child process, called directly on files that the checks never
-// saw: the built files and every sound variant pass it; files that crash the library, hang it or
+// saw: the built files and every safe variant pass it; files that crash the library, hang it or
 // make it allocate without bound are refused, the test process lives on, and the child's last
 // words stay out of its stderr. Built for Windows too, where the trial's child is this test
-// program started again (the sound variants need the Linux build's tools).
+// program started again (the safe variants need the Linux build's tools).
 #include "app.h"
 #include "data_files.h"
 #include "file_bytes.h"
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #ifndef ALLEGRO_WINDOWS
-#include "sound_files.h"
+#include "safe_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -66,7 +66,7 @@ class Trial : public ::testing::Test {
     static void TearDownTestSuite() { fs::remove_all(SCRATCH_DIR); }
 };
 
-TEST_F(Trial, PassesTheBuiltFilesAndEverySoundVariant)
+TEST_F(Trial, PassesTheBuiltFilesAndEverySafeVariant)
 {
     std::vector<double> font_ms, picture_ms;
     double ms = 0;
@@ -81,11 +81,11 @@ TEST_F(Trial, PassesTheBuiltFilesAndEverySoundVariant)
 #ifndef ALLEGRO_WINDOWS
     const fs::path variants = SCRATCH_DIR / "variants";
     fs::create_directories(variants);
-    for (const FontFile &f : write_sound_font_files(".", variants.string())) {
+    for (const FontFile &f : write_safe_font_files(".", variants.string())) {
         SCOPED_TRACE(f.what);
         EXPECT_TRUE(survives(DATA_FILE_FONTS, read_bytes(f.path), ms));
     }
-    for (const PictureFile &p : sound_pictures()) {
+    for (const PictureFile &p : safe_pictures()) {
         SCOPED_TRACE(p.what);
         EXPECT_TRUE(survives(DATA_FILE_HELP_PICTURE, p.bytes, ms));
     }
@@ -105,7 +105,7 @@ TEST_F(Trial, RefusesFilesThatHarmTheLoaderAndKeepsTheChildsWordsFromStderr)
                                        "0 x 32,767"};
 #ifdef ALLEGRO_WINDOWS
     // Wine keeps the job's memory limit without enforcing it: the 2 GiB that this sprite states
-    // are granted there, untouched, and its load ends soundly.
+    // are granted there, untouched, and its load ends cleanly.
     unseen.push_back("stating a size of 0x7ffffff0");
 #endif
     for (const CraftedFile &f : crafted_font_files()) {

@@ -1,7 +1,7 @@
-// sound_files.h: font files and help pictures that the library loads soundly although they are
+// safe_files.h: font files and help pictures that the library loads safely although they are
 // not the ones the build makes, written by `dat` and the library's own writers.
-#ifndef TARVOLIN_SOUND_FILES_H
-#define TARVOLIN_SOUND_FILES_H
+#ifndef TARVOLIN_SAFE_FILES_H
+#define TARVOLIN_SAFE_FILES_H
 
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@ struct FontFile {
 
 // Writes the font files into `dir`, made from the build's data files in `data_dir`; needs the
 // library started. Each holds two fonts as objects 0 and 1.
-std::vector<FontFile> write_sound_font_files(const std::string &data_dir, const std::string &dir);
+std::vector<FontFile> write_safe_font_files(const std::string &data_dir, const std::string &dir);
 
 struct PictureFile {
     std::string what;
@@ -26,6 +26,6 @@ struct PictureFile {
 };
 
 // Pictures in the forms the library reads: OS/2 and Windows headers, 4, 8 and 24 bits.
-std::vector<PictureFile> sound_pictures();
+std::vector<PictureFile> safe_pictures();
 
 #endif

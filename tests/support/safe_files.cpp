@@ -1,6 +1,6 @@
-// sound_files.cpp: font files and help pictures in the forms the library reads, made with `dat`
+// safe_files.cpp: font files and help pictures in the forms the library reads, made with `dat`
 // from the build's glyph grids and picture and with the library's own packfile and chunk writers.
-#include "sound_files.h"
+#include "safe_files.h"
 
 #include "file_bytes.h"
 
@@ -318,7 +318,7 @@ Bytes rle8_bands(int w, int h)
 
 } // namespace
 
-std::vector<FontFile> write_sound_font_files(const std::string &data_dir, const std::string &dir)
+std::vector<FontFile> write_safe_font_files(const std::string &data_dir, const std::string &dir)
 {
     const std::string built = data_dir + "/fonts.dat";
     const std::string grids =
@@ -422,7 +422,7 @@ std::vector<FontFile> write_sound_font_files(const std::string &data_dir, const 
     return files;
 }
 
-std::vector<PictureFile> sound_pictures()
+std::vector<PictureFile> safe_pictures()
 {
     Bytes short_palette = bmp(false, 64, 30, 8, one_bit_index);
     // Only two palette entries before the pixels: the loader reads the pixels from the offset.
