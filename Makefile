@@ -1,8 +1,12 @@
-# Tarvolin: every command sets the machine up first, then configures and builds in build/.
+# Tarvolin: every command first makes sure that the Debian packages it needs are there
+# (scripts/install-deps.sh installs what is missing as root, and names it otherwise), then
+# configures and builds in build/.
 BUILD := build
 # The same program and tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZE_BUILD := build-sanitize
 JOBS := $(shell nproc)
+# What the packages are needed for; the targets below add theirs, and their prerequisites see it.
+NEEDS := build
 
 .PHONY: all deps configure build sanitize-build run test bench install deb screenshots format clean \
     windows pi
@@ -10,10 +14,12 @@ JOBS := $(shell nproc)
 all: build
 
 deps:
-	bash scripts/install-deps.sh
+	bash scripts/install-deps.sh $(NEEDS)
 
+# The tests and benchmarks are built where their packages are installed; the targets that run
+# them ask for them.
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(TESTING),-DBUILD_TESTING=ON)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -26,16 +32,22 @@ run: build
 ALLEGRO_SOURCE := $(BUILD)/allegro-source
 
 # Against Allegro built with the same sanitizers, once, into build-sanitize/allegro.
+sanitize-build: NEEDS += test sanitize
 sanitize-build: deps
 	bash scripts/sanitized-allegro/build-allegro.sh $(SANITIZE_BUILD)/allegro $(ALLEGRO_SOURCE)
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLIN_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLIN_SANITIZE=ON \
+	    -DBUILD_TESTING=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
+test: NEEDS := all
+test: TESTING := ON
 test: build sanitize-build windows pi
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Frame cost per screen, the instructions of a frame split by callgrind, start-up and memory.
+bench screenshots: NEEDS += test
+bench screenshots: TESTING := ON
 bench: build
 	bash bench/run_bench.sh $(BUILD)
 
@@ -44,6 +56,7 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # build/tarvolin_VERSION_ARCH.deb, installable with apt-get install ./build/tarvolin_*.deb
+deb: NEEDS += deb
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
@@ -62,6 +75,7 @@ format:
 # zip: build/windows/tarvolin-VERSION-win64-setup.exe and tarvolin-VERSION-win64.zip. Allegro
 # for Windows is built once, into build/windows/allegro (packaging/windows/).
 WINDOWS_BUILD := $(BUILD)/windows
+windows: NEEDS += windows
 windows: build
 	cmake --build $(BUILD) --target windows_icon
 	bash packaging/windows/build-allegro.sh $(WINDOWS_BUILD)/allegro $(ALLEGRO_SOURCE)
@@ -76,6 +90,7 @@ windows: build
 # Debian's cross compilers and that architecture's libraries, made once and kept in build/pi/
 # (packaging/pi/); the build's own generators run under qemu-user.
 PI_BUILD := $(BUILD)/pi
+pi: NEEDS := pi
 pi: deps
 	nice bash packaging/pi/build.sh arm64 $(PI_BUILD)
 	nice bash packaging/pi/build.sh armhf $(PI_BUILD)

@@ -1,45 +1,83 @@
 #!/bin/bash
-# install-deps.sh: installs the Debian packages that building, running and testing Tarvolin
-# need, calling apt-get only when one of them is missing.
+# install-deps.sh NEED...: makes sure that the Debian packages that each NEED takes are installed.
+# As root it installs the missing ones with apt-get (and calls apt-get only then); as another
+# user it names them and the command that installs them, and fails.
+#   build     building, running and installing Tarvolin (make run, make install)
+#   deb       its Debian package (make deb)
+#   test      the tests, the benchmarks and the screenshots (make test, make bench), Wine among
+#             them for the Windows build's tests
+#   sanitize  Allegro built with the sanitizers, for the sanitizer build of the tests
+#   windows   the Windows program and its tests under Wine (make windows)
+#   pi        the Raspberry Pi packages (make pi)
+#   all       all of them (make test)
 set -eu
 
-packages=(
-    g++ cmake make pkg-config          # build
-    liballegro4-dev                    # the library, its dat tool and its runtime
+need_build=(
+    g++ cmake make pkg-config          # the build
+    liballegro4-dev                    # the library, its dat tool that makes fonts.dat, its runtime
     libfreetype-dev fonts-dejavu-core  # rasterising the fonts of fonts.dat
-    x11-utils                          # xmessage for message boxes, xwininfo
+    imagemagick                        # the icons: Allegro's BMPs to transparent PNGs
+    dpkg-dev                           # the release date, read from the changelog at configure time
+    x11-utils                          # xmessage, which shows the program's message boxes
+)
+need_deb=(
+    file                               # which installed files are programs, for their libraries
+)
+need_test=(
     libgtest-dev libbenchmark-dev      # unit tests and benchmarks
     xvfb libx11-dev libxtst-dev        # an X server of the tests' own and real input
     libxres-dev                        # which process owns a window, to raise its input thread
-    imagemagick                        # screenshots to PNG
     valgrind                           # instruction counts in the benchmarks
-    dpkg-dev file                      # the Debian package: its library dependencies
-    lintian devscripts git             # the package's checks, hardening-check, clean clones
+    file lintian devscripts git        # the package: its libraries, lintian, hardening-check, clones
     desktop-file-utils appstream       # validating the desktop entry and the metainfo
     openbox                            # a window manager for the desktop test
+    wine wine64                        # the Windows build's tests
+)
+need_sanitize=(
+    gcc patch                          # Allegro's C sources and the mend of its X11 keyboard
+    libx11-dev libxext-dev libxpm-dev libxxf86vm-dev   # its X11 driver
+    libxcursor-dev libsm-dev libice-dev
+)
+need_windows=(
     g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64         # the Windows program, cross-built,
     mingw-w64-x86-64-dev binutils-mingw-w64-x86-64    #   with DirectX's headers
-    nsis zip icoutils                  # its installer, zip and icon
-    wine wine64 googletest             # the Windows tests: Wine and GoogleTest's sources
     patch                              # mending Allegro's source for Windows
-    debootstrap qemu-user-static       # the Raspberry Pi packages: chroots, ARM programs
-    gcc libx11-dev libxext-dev libxpm-dev libxxf86vm-dev   # Allegro built with the sanitizers,
-    libxcursor-dev libsm-dev libice-dev                    #   with its X11 driver
+    nsis zip icoutils                  # its installer, zip and icon
+    googletest                         # GoogleTest's sources, for its tests
+)
+need_pi=(
+    debootstrap qemu-user-static       # the chroots that cross-build, and ARM programs under qemu
 )
 
+[ $# -gt 0 ] || { echo "usage: install-deps.sh build|deb|test|sanitize|windows|pi|all..." >&2; exit 2; }
+needs=()
+for need; do
+    case $need in
+    all) needs+=(build deb test sanitize windows pi) ;;
+    build | deb | test | sanitize | windows | pi) needs+=("$need") ;;
+    *) echo "install-deps.sh: no such need: $need" >&2; exit 2 ;;
+    esac
+done
+
 missing=()
-for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-    [ "$status" = installed ] || missing+=("$package")
+for need in "${needs[@]}"; do
+    declare -n packages="need_$need"
+    for package in "${packages[@]}"; do
+        status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+        if [ "$status" != installed ] && ! [[ " ${missing[*]} " == *" $package "* ]]; then
+            missing+=("$package")
+        fi
+    done
 done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "install-deps.sh: installing ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
-    echo "install-deps.sh: run as root (or with sudo) to install these packages" >&2
+    echo "install-deps.sh: missing Debian packages (for ${needs[*]}): ${missing[*]}" >&2
+    echo "install-deps.sh: install them as root with: sudo apt-get install ${missing[*]}" >&2
     exit 1
 fi
+echo "install-deps.sh: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq "${missing[@]}"
