@@ -4,7 +4,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 home=$(mktemp -d /tmp/tarvolin-openbox-XXXXXX)
-XDG_CONFIG_HOME="$home" XDG_CACHE_HOME="$home" XDG_DATA_HOME="$home" \
+HOME="$home" XDG_CONFIG_HOME="$home" XDG_CACHE_HOME="$home" XDG_DATA_HOME="$home" \
     openbox --sm-disable --config-file "$here/openbox-rc.xml" >"$home/log" 2>&1 &
 openbox_pid=$!
 trap 'kill "$openbox_pid" 2>/dev/null; wait "$openbox_pid" 2>/dev/null; rm -rf "$home"' EXIT
