@@ -1,6 +1,8 @@
-; tarvolin.nsi: the Windows installer. Installs the program with its two data files into one
-; folder, adds a Start-menu shortcut that starts it there, and registers its uninstaller.
-; makensis -DVERSION=X.Y.Z -DSTAGE=folder-of-the-three-files -DICON=tarvolin.ico -DOUTFILE=setup.exe
+; tarvolin.nsi: the Windows installer. Shows what it installs and the licences, installs the
+; program with its two data files and the licences into one folder, adds a Start-menu shortcut
+; that starts it there, and registers its uninstaller.
+; makensis -INPUTCHARSET UTF8 -DVERSION=X.Y.Z -DSTAGE=folder-of-the-three-files -DICON=tarvolin.ico
+;   -DLICENCE=licence.txt -DOUTFILE=setup.exe
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -11,17 +13,23 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvolin"
 
 Name "Tarvolin ${VERSION}"
+BrandingText "Tarvolin ${VERSION}, Farbcode-Rechner für Widerstände"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Tarvolin"
 RequestExecutionLevel admin
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=1031 "ProductName" "Tarvolin"
-VIAddVersionKey /LANG=1031 "FileDescription" "Tarvolin ${VERSION} Setup"
+VIAddVersionKey /LANG=1031 "FileDescription" "Installationsprogramm für Tarvolin ${VERSION}"
 VIAddVersionKey /LANG=1031 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1031 "LegalCopyright" "MIT-Lizenz"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEPAGE_TEXT "Dieser Assistent installiert Tarvolin ${VERSION}, einen Farbcode-Rechner \
+  für Widerstände: Sie stellen die Farbringe eines gezeichneten Widerstands ein und lesen seinen \
+  Wert und seine Toleranz ab.$\r$\n$\r$\nKlicken Sie auf Weiter, um fortzufahren."
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${LICENCE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -44,6 +52,7 @@ Section "Tarvolin"
   File "${STAGE}/tarvolin.exe"
   File "${STAGE}/fonts.dat"
   File "${STAGE}/hilf.bmp"
+  File "${STAGE}/LICENSE.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\Tarvolin.lnk" "$INSTDIR\tarvolin.exe" "" "$INSTDIR\tarvolin.exe" 0
 
@@ -64,6 +73,7 @@ Section "Uninstall"
   Delete "$INSTDIR\tarvolin.exe"
   Delete "$INSTDIR\fonts.dat"
   Delete "$INSTDIR\hilf.bmp"
+  Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

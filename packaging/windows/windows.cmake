@@ -35,6 +35,18 @@ foreach(test test_colour_code test_key_edge test_frames test_trial)
   target_compile_definitions(${test} PRIVATE ALLEGRO_NO_MAGIC_MAIN)
 endforeach()
 
+# The licence of the program and that of the fonts' glyphs, as the Debian package's copyright
+# file words the latter, for the installer's licence page, the install folder and the zip.
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE PROGRAM_LICENCE)
+string(STRIP "${PROGRAM_LICENCE}" PROGRAM_LICENCE)
+file(READ ${CMAKE_SOURCE_DIR}/packaging/copyright copyright)
+string(REGEX MATCH "\nLicense: bitstream-vera\n(( [^\n]*\n)+)" fonts "${copyright}")
+string(REPLACE "\n .\n" "\n\n" FONTS_LICENCE "\n${CMAKE_MATCH_1}")
+string(REPLACE "\n " "\n" FONTS_LICENCE "${FONTS_LICENCE}")
+string(STRIP "${FONTS_LICENCE}" FONTS_LICENCE)
+set(licence ${CMAKE_BINARY_DIR}/LICENSE.txt)
+configure_file(packaging/windows/licence.txt.in ${licence} @ONLY)
+
 # The installer and the zip, made into TARVOLIN_PACKAGE_DIR from the exe and the Linux build's
 # data files.
 set(TARVOLIN_PACKAGE_DIR ${CMAKE_BINARY_DIR} CACHE PATH "Where the installer and the zip go")
@@ -45,13 +57,14 @@ set(data_files ${TARVOLIN_NATIVE_BUILD}/fonts.dat ${TARVOLIN_NATIVE_BUILD}/hilf.
 add_custom_command(OUTPUT ${setup} ${zip}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${setup} ${zip}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/Tarvolin
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tarvolin> ${data_files} ${stage}/Tarvolin
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tarvolin> ${data_files} ${licence}
+    ${stage}/Tarvolin
   COMMAND ${CMAKE_COMMAND} -E copy ${TARVOLIN_ICON} ${stage}
-  COMMAND makensis -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${stage}/Tarvolin
-    -DICON=${stage}/tarvolin.ico -DOUTFILE=${setup}
+  COMMAND makensis -V2 -INPUTCHARSET UTF8 -DVERSION=${PROJECT_VERSION} -DSTAGE=${stage}/Tarvolin
+    -DICON=${stage}/tarvolin.ico -DLICENCE=${licence} -DOUTFILE=${setup}
     ${CMAKE_SOURCE_DIR}/packaging/windows/tarvolin.nsi
   COMMAND ${CMAKE_COMMAND} -E chdir ${stage} zip -q -X -r ${zip} Tarvolin
-  DEPENDS tarvolin ${data_files} ${TARVOLIN_ICON} packaging/windows/tarvolin.nsi
+  DEPENDS tarvolin ${data_files} ${licence} ${TARVOLIN_ICON} packaging/windows/tarvolin.nsi
   VERBATIM)
 add_custom_target(packages ALL DEPENDS ${setup} ${zip})
 # Reads a message box's place and text and the foreground window for the tests of the installed

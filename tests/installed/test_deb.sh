@@ -19,6 +19,12 @@ if grep -qxE -- '.*-dev|cmake|make|g\+\+|gcc|pkg-config|dat' <<<"$names"; then
     failed=1
 fi
 
+# Lines of the long description indented by more than one space are shown unwrapped, as is.
+if dpkg-deb -f "$deb" Description | tail -n +2 | grep -q '^  '; then
+    echo "the long description has a line that apt shows verbatim"
+    failed=1
+fi
+
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/tarvolin ./usr/libexec/tarvolin/tarvolin ./usr/share/tarvolin/fonts.dat \
     ./usr/share/tarvolin/hilf.bmp ./usr/share/applications/tarvolin.desktop \

@@ -15,10 +15,15 @@ for file in "$setup" "$program/test_colour_code.exe" "$program/wine_probe.exe"; 
     fi
 done
 
-export WINEPREFIX WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 WINEPREFIX=$(mktemp -d /tmp/tarvolin-wine-XXXXXX)
 work=$(mktemp -d /tmp/tarvolin-wine-work-XXXXXX)
 trap 'wineserver -k 2>/dev/null; rm -rf "$WINEPREFIX" "$work"' EXIT
+# Wine's menu builder is off, and what Wine and its tools write into a home (menus, icons,
+# caches) goes into a home of this run's own.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+    XDG_CACHE_HOME=$work/home/.cache XDG_STATE_HOME=$work/home/.local/state
+mkdir -p "$HOME"
 
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
@@ -42,11 +47,14 @@ timeout 120 wine "$setup" /S || fail "the installer's status"
 install_dir=$WINEPREFIX/drive_c/Program\ Files/Tarvolin
 shortcut=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Tarvolin.lnk
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvolin'
-installed=(tarvolin.exe fonts.dat hilf.bmp uninstall.exe)
+installed=(tarvolin.exe fonts.dat hilf.bmp LICENSE.txt uninstall.exe)
 for file in "${installed[@]}"; do
     [ -f "$install_dir/$file" ] || fail "not installed: $file"
 done
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
+# The program's version resource is in German, the language that its block names.
+wrestool -l "$install_dir/tarvolin.exe" | grep -q 'language=1031 \[type=version' ||
+    fail "the program's version resource is not labelled German"
 # The shortcut starts the program in its install folder, where its data files lie.
 strings -el "$shortcut" 2>/dev/null | grep -qix 'C:\\Program Files\\Tarvolin' ||
     strings "$shortcut" | grep -qi 'C:\\Program Files\\Tarvolin$' ||
