@@ -7,7 +7,7 @@
 #   test      the tests, the benchmarks and the screenshots (make test, make bench), Wine among
 #             them for the Windows build's tests
 #   sanitize  Allegro built with the sanitizers, for the sanitizer build of the tests
-#   windows   the Windows program and its tests under Wine (make windows)
+#   windows   the Windows program, its installer and zip (make windows)
 #   pi        the Raspberry Pi packages (make pi)
 #   all       all of them (make test)
 set -eu

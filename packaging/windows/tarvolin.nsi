@@ -1,8 +1,8 @@
 ; tarvolin.nsi: the Windows installer. Shows what it installs and the licences, installs the
 ; program with its two data files and the licences into one folder, adds a Start-menu shortcut
 ; that starts it there, and registers its uninstaller.
-; makensis -INPUTCHARSET UTF8 -DVERSION=X.Y.Z -DSTAGE=folder-of-the-three-files -DICON=tarvolin.ico
-;   -DLICENCE=licence.txt -DOUTFILE=setup.exe
+; makensis -INPUTCHARSET UTF8 -DVERSION=X.Y.Z -DSTAGE=folder-of-the-four-files -DICON=tarvolin.ico
+;   -DLICENCE=LICENSE.txt -DOUTFILE=setup.exe
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma

@@ -5,6 +5,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+with_xvfb=$here/../support/with_xvfb.sh
 prefix=$(mktemp -d /tmp/tarvolin-prefix-XXXXXX)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -44,8 +45,8 @@ gzip -dc "$prefix/share/man/man6/tarvolin.6.gz" | grep -q '^\.TH TARVOLIN 6' ||
 
 # The launcher finds its data files from any working directory.
 cd /
-TARVOLIN_INSTALLED="$prefix/bin/tarvolin" "$here/../support/with_xvfb.sh" "$build/tests/test_program" \
+TARVOLIN_INSTALLED="$prefix/bin/tarvolin" "$with_xvfb" "$build/tests/test_program" \
     --gtest_filter='InstalledLauncher.*'
 TARVOLIN_INSTALLED="$prefix/bin/tarvolin" TARVOLIN_ICONS="$prefix/share/icons/hicolor" \
     TARVOLIN_WM_SHOT="$build/openbox-window.png" \
-    "$here/../support/with_xvfb.sh" "$here/with_openbox.sh" "$build/tests/test_window_manager"
+    "$with_xvfb" "$here/with_openbox.sh" "$build/tests/test_window_manager"
