@@ -17,7 +17,12 @@ uint32_t read_le(const unsigned char *p, int bytes)
     return value;
 }
 
-enum { MAX_SIDE = 1 << 15, MAX_PIXELS = 1 << 26 };
+// The largest picture taken, a million pixels (1024 x 1024), loads in 24 bits, the depth that
+// costs most, within a third of the trial's processor time on an ARMv7 under emulation (0.8 s a
+// million pixels, 14 times this on amd64). A larger one could be shown on a fast machine and
+// refused by the trial on a slow one; so it is refused on every machine, at once. The help
+// screen shows 595 x 465 pixels of a picture.
+enum { MAX_SIDE = 1 << 15, MAX_PIXELS = 1 << 20 };
 // The largest picture taken, with its headers and palette; of a longer file only this much is
 // read and checked, since the loader reads no further.
 const size_t MAX_FILE_BYTES = size_t{MAX_PIXELS} * 4 + (1 << 16);

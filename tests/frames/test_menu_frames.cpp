@@ -99,7 +99,8 @@ TEST_F(MenuFrame, ItemsAfterAStartedScreenAreDrawnOverWhatItLeft)
     // Escape comes once the help screen has drawn its picture, which has paper at 1, 1.
     std::atomic<bool> menu_done(false);
     std::thread escape([&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::seconds(2 * TRIAL_WALL_SECONDS);
         while (!menu_done && getpixel(buffer, 46, 16) != PAL_WHITE &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -16,7 +16,6 @@
 
 namespace {
 
-enum { START_MS = 10000, STEP_MS = 3000, EXIT_MS = 5000 };
 enum { PAL_LIGHT_CYAN = 11 };
 
 std::string from_env(const char *name)
@@ -62,7 +61,7 @@ ProgramWindow wait_for_client(Display *display, int timeout_ms)
     const long end = now_ms() + timeout_ms;
     for (;;) {
         if (const Window window = find_client(display, DefaultRootWindow(display)))
-            return {display, window, 640, 480};
+            return {display, window, 640, 480, watch_program(display, window)};
         if (now_ms() > end)
             return {display, 0, 0, 0};
         sleep_ms(50);
@@ -154,7 +153,7 @@ TEST(UnderOpenbox, TheWindowIsTarvolinsAndAnswersAClickAndKeys)
     Display *display = open_display();
     ASSERT_NE(display, nullptr);
     Program program = start_program({launcher}, "/");
-    const ProgramWindow screen = wait_for_client(display, START_MS);
+    const ProgramWindow screen = wait_for_client(display, STEP_MS);
     ASSERT_NE(screen.window, 0u) << "no managed 640 x 480 window; stderr: "
                                  << read_file(program.err_file);
 
@@ -214,7 +213,7 @@ TEST(UnderOpenbox, TheWindowIsTarvolinsAndAnswersAClickAndKeys)
     stroke(screen, XK_Up);
     EXPECT_TRUE(wait_for_shot(screen, STEP_MS, differs)) << "Up left the menu as it was";
     stroke(screen, XK_Return);
-    EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden";
+    EXPECT_EQ(wait_for_exit(program, STEP_MS), 0) << "Beenden";
     end_program(program);
     close_display(display);
 }

@@ -73,15 +73,12 @@ for arch in arm64 armhf; do
     cat "$pi_dir/lintian-$arch.log"
     grep -qE '^[EWIPX]: ' "$pi_dir/lintian-$arch.log" && fail "lintian tags $deb"
 
-    # Under qemu-arm, the bad files test's 5000 x 5000 help picture takes longer to load than the
-    # test waits for (load_bitmap alone: about 2 s emulated, 0.4 s on amd64); that case runs on
-    # amd64 and arm64. qemu-user keeps a program's address-space limit from the host, where it
-    # would starve the emulator, so the trial's memory cap holds on a real ARM kernel but not
-    # here: its table of harmful files runs on amd64 and under Wine.
+    # qemu-user keeps a program's address-space limit from the host, where it would starve the
+    # emulator, so the trial's memory cap holds on a real ARM kernel but not here: its table of
+    # harmful files runs on amd64 and under Wine.
     filter=-Trial.RefusesFilesThatHarmTheLoaderAndKeepsTheChildsWordsFromStderr
-    [ "$arch" = armhf ] && filter=$filter:BadFiles.HelpPicture
     started=$(date +%s)
-    env ${filter:+GTEST_FILTER=$filter} "$in_chroot" "$root" "$pi_dir" /bin/bash -c "cd /pi/$arch/build &&
+    env GTEST_FILTER=$filter "$in_chroot" "$root" "$pi_dir" /bin/bash -c "cd /pi/$arch/build &&
         ctest --output-on-failure -j 2 -E '$arm_skipped'" || fail "the $arch tests under qemu"
     echo "the $arch tests under qemu: $(elapsed "$started")"
 

@@ -24,7 +24,6 @@ namespace {
 const std::string PROGRAM = TARVOLIN_EXE;
 const std::string DATA_DIR = TARVOLIN_DATA_DIR;
 const std::string STAND_IN = TARVOLIN_STAND_IN;
-enum { START_MS = 10000, FRAME_MS = 5000, EXIT_MS = 10000 };
 
 const std::string FONT_MESSAGE = "Die Schriftdatei fonts.dat fehlt oder ist unbrauchbar";
 const std::string DISPLAY_MESSAGE =
@@ -90,10 +89,10 @@ Maker patched_picture(size_t at, std::vector<unsigned char> bytes)
 
 int pattern_index(int x, int y) { return 100 + (x * 7 + y * 13) % 150; }
 
-Maker large_picture()
+Maker large_picture(int w, int h)
 {
-    return [](const std::string &dir) {
-        BITMAP *picture = create_bitmap_ex(8, 5000, 5000);
+    return [=](const std::string &dir) {
+        BITMAP *picture = create_bitmap_ex(8, w, h);
         for (int y = 0; y < picture->h; y++)
             for (int x = 0; x < picture->w; x++)
                 putpixel(picture, x, y, pattern_index(x, y));
@@ -106,10 +105,10 @@ Maker large_picture()
 const int BANDS[] = {40, 2, 1, 14};
 int band_index(int x, int) { return BANDS[x / 50 % 4]; }
 
-Maker true_colour_picture()
+Maker true_colour_picture(int w, int h)
 {
-    return [](const std::string &dir) {
-        BITMAP *picture = create_bitmap_ex(24, 200, 100);
+    return [=](const std::string &dir) {
+        BITMAP *picture = create_bitmap_ex(24, w, h);
         for (int y = 0; y < picture->h; y++)
             for (int x = 0; x < picture->w; x++) {
                 const Rgb c = shown_colour(band_index(x, y));
@@ -141,7 +140,7 @@ struct BadCase {
 // Keys reach the program only once it polls them: wait for its first menu frame.
 bool wait_for_menu(const ProgramWindow &screen)
 {
-    return wait_for_shot(screen, FRAME_MS, [](const Shot &s) { return highlighted_item(s) == 0; });
+    return wait_for_shot(screen, STEP_MS, [](const Shot &s) { return highlighted_item(s) == 0; });
 }
 
 // A stroke in the menu, and the bounded wait until the menu shows `item` highlighted.
@@ -149,7 +148,7 @@ bool wait_for_menu(const ProgramWindow &screen)
 {
     Shot last;
     if (menu_stroke_until(
-            screen, keysym, FRAME_MS, [&](const Shot &s) { return highlighted_item(s) == item; },
+            screen, keysym, STEP_MS, [&](const Shot &s) { return highlighted_item(s) == item; },
             &last))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "after " << key_name(keysym) << " the menu shows item "
@@ -217,10 +216,10 @@ class BadFiles : public ::testing::Test {
         c.make(dir);
         std::vector<std::string> env = stand_in_env(dir);
         env.insert(env.end(), c.env.begin(), c.env.end());
-        ASSERT_TRUE(wait_for_no_window(display, EXIT_MS)) << "a window of an earlier run stays";
+        ASSERT_TRUE(wait_for_no_window(display, STEP_MS)) << "a window of an earlier run stays";
         Program program = start_program(command, dir, env);
         if (c.outcome == FONT_REFUSED || c.outcome == NO_DISPLAY) {
-            EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1)
+            EXPECT_EQ(wait_for_exit(program, STEP_MS), 1)
                 << "stderr: " << read_file(program.err_file);
             if (c.outcome == FONT_REFUSED) {
                 EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
@@ -238,7 +237,7 @@ class BadFiles : public ::testing::Test {
 
     void walk_help(const BadCase &c, Program &program)
     {
-        const ProgramWindow screen = find_program_window(display, START_MS);
+        const ProgramWindow screen = find_program_window(display, STEP_MS);
         ASSERT_NE(screen.window, 0u) << "stderr: " << read_file(program.err_file);
         ASSERT_TRUE(wait_for_menu(screen));
         ASSERT_TRUE(menu_stroke(screen, XK_Up, 3));
@@ -251,9 +250,12 @@ class BadFiles : public ::testing::Test {
             return shown_colour(c.picture_index(px, py));
         };
         Shot last;
+        const long entered = now_ms();
         const bool shown = hold_until(
-            screen, XK_Return, FRAME_MS, [&](const Shot &s) { return help_shows(s, expected); },
+            screen, XK_Return, STEP_MS, [&](const Shot &s) { return help_shows(s, expected); },
             &last);
+        std::printf("%s: the help screen %s after %ld ms\n", c.what, shown ? "shown" : "not shown",
+                    now_ms() - entered);
         EXPECT_TRUE(shown) << (c.outcome == HELP_FALLBACK ? "the cleared help screen"
                                                           : "the picture");
         if (!shown) {
@@ -264,14 +266,14 @@ class BadFiles : public ::testing::Test {
         }
         EXPECT_TRUE(menu_stroke(screen, XK_Escape, 2));
         EXPECT_TRUE(menu_stroke(screen, XK_Down, 3));
-        hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
-        EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden after the help screen";
+        hold_until(screen, XK_Return, STEP_MS, [](const Shot &s) { return s.pixels.empty(); });
+        EXPECT_EQ(wait_for_exit(program, STEP_MS), 0) << "Beenden after the help screen";
     }
 
     // The menu draws with both fonts; Up selects Beenden, Enter ends the program.
     void walk_menu(Program &program)
     {
-        const ProgramWindow screen = find_program_window(display, START_MS);
+        const ProgramWindow screen = find_program_window(display, STEP_MS);
         ASSERT_NE(screen.window, 0u) << "stderr: " << read_file(program.err_file);
         const bool shown = wait_for_menu(screen);
         if (!shown) {
@@ -281,8 +283,8 @@ class BadFiles : public ::testing::Test {
         }
         ASSERT_TRUE(shown) << "the menu in both fonts";
         ASSERT_TRUE(menu_stroke(screen, XK_Up, 3));
-        hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
-        EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0) << "Beenden";
+        hold_until(screen, XK_Return, STEP_MS, [](const Shot &s) { return s.pixels.empty(); });
+        EXPECT_EQ(wait_for_exit(program, STEP_MS), 0) << "Beenden";
     }
 
     _XDisplay *display = nullptr;
@@ -334,7 +336,7 @@ TEST_F(BadFiles, FontFileUnreadable)
     std::vector<std::string> probe = as_nobody;
     probe.insert(probe.end(), {"/bin/sh", "-c", "test -x '" + PROGRAM + "'"});
     Program check = start_program(probe, "/");
-    const bool as_other_user = geteuid() == 0 && wait_for_exit(check, EXIT_MS) == 0;
+    const bool as_other_user = geteuid() == 0 && wait_for_exit(check, STEP_MS) == 0;
     end_program(check);
     if (!as_other_user)
         GTEST_SKIP() << "cannot run the program as another user here";
@@ -352,14 +354,14 @@ TEST_F(BadFiles, FontFileUnreadable)
 TEST_F(BadFiles, FontFileGoneWhenACalculatorIsEntered)
 {
     const std::string dir = fresh_dir();
-    ASSERT_TRUE(wait_for_no_window(display, EXIT_MS));
+    ASSERT_TRUE(wait_for_no_window(display, STEP_MS));
     Program program = start_program({PROGRAM}, dir, stand_in_env(dir));
-    const ProgramWindow screen = find_program_window(display, START_MS);
+    const ProgramWindow screen = find_program_window(display, STEP_MS);
     ASSERT_NE(screen.window, 0u);
     ASSERT_TRUE(wait_for_menu(screen));
     std::remove((dir + "/fonts.dat").c_str());
-    hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
-    EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
+    hold_until(screen, XK_Return, STEP_MS, [](const Shot &s) { return s.pixels.empty(); });
+    EXPECT_EQ(wait_for_exit(program, STEP_MS), 1);
     EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
     end_program(program);
     remove_dir(dir);
@@ -383,14 +385,30 @@ TEST_F(BadFiles, HelpPicture)
          HELP_FALLBACK},
         {"hilf.bmp with its data offset past the end",
          patched_picture(10, little_endian(0x7ffffff0, 4)), HELP_FALLBACK},
-        {"hilf.bmp of 5000 x 5000 pixels",
-         large_picture(),
+        {"hilf.bmp of 5000 x 5000 pixels", large_picture(5000, 5000), HELP_FALLBACK},
+        {"hilf.bmp of 1025 x 1024 pixels", large_picture(1025, 1024), HELP_FALLBACK},
+        {"hilf.bmp in 24 bits",
+         true_colour_picture(200, 100),
+         HELP_SHOWN,
+         {},
+         band_index,
+         200,
+         100},
+        // The largest picture taken, in the depth that costs most to load.
+        {"hilf.bmp of 1024 x 1024 pixels in 24 bits",
+         true_colour_picture(1024, 1024),
+         HELP_SHOWN,
+         {},
+         band_index,
+         1024,
+         1024},
+        {"hilf.bmp of 1024 x 1024 pixels in 8 bits",
+         large_picture(1024, 1024),
          HELP_SHOWN,
          {},
          pattern_index,
-         5000,
-         5000},
-        {"hilf.bmp in 24 bits", true_colour_picture(), HELP_SHOWN, {}, band_index, 200, 100},
+         1024,
+         1024},
     };
     for (const BadCase &c : cases)
         run(c);

@@ -17,7 +17,6 @@ namespace {
 
 const std::string PROGRAM = TARVOLIN_EXE;
 const std::string DATA_DIR = TARVOLIN_DATA_DIR;
-enum { START_MS = 10000, FRAME_MS = 3000, EXIT_MS = 5000 };
 
 const Rgb BACKGROUND = shown_colour(11);
 
@@ -102,10 +101,10 @@ class RealProgram : public ::testing::Test {
     {
         display = open_display();
         ASSERT_NE(display, nullptr) << "no X display for the test";
-        ASSERT_TRUE(wait_for_no_window(display, EXIT_MS)) << "a window of an earlier test stays";
+        ASSERT_TRUE(wait_for_no_window(display, STEP_MS)) << "a window of an earlier test stays";
         program = start_program({PROGRAM}, DATA_DIR);
-        screen = find_program_window(display, START_MS);
-        ASSERT_NE(screen.window, 0u) << "no 640 x 480 window within " << START_MS
+        screen = find_program_window(display, STEP_MS);
+        ASSERT_NE(screen.window, 0u) << "no 640 x 480 window within " << STEP_MS
                                      << " ms; stderr: " << read_file(program.err_file);
         expect_menu(0);
     }
@@ -125,7 +124,7 @@ class RealProgram : public ::testing::Test {
     void expect_menu(int item, const std::string &after = "start")
     {
         const bool shown = wait_for_shot(
-            screen, FRAME_MS, [&](const Shot &s) { return highlighted_item(s) == item; }, &last);
+            screen, STEP_MS, [&](const Shot &s) { return highlighted_item(s) == item; }, &last);
         EXPECT_TRUE(shown) << "after " << after << ": menu with item " << item
                            << " highlighted; shown: item " << highlighted_item(last);
     }
@@ -134,7 +133,7 @@ class RealProgram : public ::testing::Test {
     void stroke_to_menu(unsigned long keysym, int item)
     {
         const bool shown = menu_stroke_until(
-            screen, keysym, FRAME_MS, [&](const Shot &s) { return highlighted_item(s) == item; },
+            screen, keysym, STEP_MS, [&](const Shot &s) { return highlighted_item(s) == item; },
             &last);
         EXPECT_TRUE(shown) << "after " << key_name(keysym) << ": menu with item " << item
                            << " highlighted; shown: item " << highlighted_item(last);
@@ -145,16 +144,19 @@ class RealProgram : public ::testing::Test {
     {
         const int count = static_cast<int>(expected.size());
         const bool shown = wait_for_shot(
-            screen, FRAME_MS, [&](const Shot &s) { return rings(s, centres, count) == expected; },
+            screen, STEP_MS, [&](const Shot &s) { return rings(s, centres, count) == expected; },
             &last);
         EXPECT_TRUE(shown) << "after " << after << ": rings " << describe(expected) << "; shown "
                            << describe(rings(last, centres, count));
     }
 
-    // A help box opens with exactly the variant's text and is dismissed with its OK button.
-    void expect_help_box(const char *text, const char *after)
+    // A help box opens with exactly the variant's text and is dismissed with its OK button. The
+    // key or button that opens it is held until the box is there and let go by `release`: the
+    // program opens it in the frame that finds it down and draws no frame while it is open.
+    void expect_help_box(const char *text, const char *after, const std::function<void()> &release)
     {
-        const MessageBox box = wait_for_message_box(program.pid, FRAME_MS);
+        const MessageBox box = wait_for_message_box(program.pid, STEP_MS);
+        release();
         ASSERT_NE(box.pid, 0) << "no message box after " << after;
         const std::vector<std::string> args = {"xmessage",
                                                "-buttons",
@@ -164,7 +166,7 @@ class RealProgram : public ::testing::Test {
                                                "-center",
                                                std::string(text) + "\n"};
         EXPECT_EQ(box.args, args);
-        EXPECT_TRUE(dismiss_message_box(screen, program.pid, box, FRAME_MS));
+        EXPECT_TRUE(dismiss_message_box(screen, program.pid, box, STEP_MS));
         sleep_ms(300);
         EXPECT_TRUE(message_boxes(program.pid).empty()) << "the box came back after " << after;
     }
@@ -173,7 +175,7 @@ class RealProgram : public ::testing::Test {
     void enter_calculator(const int *centres, const std::vector<Rgb> &entry)
     {
         const int count = static_cast<int>(entry.size());
-        hold_until(screen, XK_Return, FRAME_MS,
+        hold_until(screen, XK_Return, STEP_MS,
                    [&](const Shot &s) { return rings(s, centres, count) == entry; });
         expect_rings(centres, entry, "Return");
     }
@@ -181,8 +183,8 @@ class RealProgram : public ::testing::Test {
     // Enter on "Beenden", held until the window is gone, and the exit status.
     int quit_from_menu()
     {
-        hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
-        return wait_for_exit(program, EXIT_MS);
+        hold_until(screen, XK_Return, STEP_MS, [](const Shot &s) { return s.pixels.empty(); });
+        return wait_for_exit(program, STEP_MS);
     }
 
     void walk_calculator(int item, const int *centres, std::initializer_list<int> entry,
@@ -201,10 +203,10 @@ class RealProgram : public ::testing::Test {
             expect_rings(centres, step.second, key_name(step.first));
             before = step.second;
         }
-        stroke(screen, XK_F1);
-        expect_help_box(help_text, "F1");
-        click(screen, 1);
-        expect_help_box(help_text, "the left button");
+        key_down(screen, XK_F1);
+        expect_help_box(help_text, "F1", [&] { key_up(screen, XK_F1); });
+        button_down(screen, 1);
+        expect_help_box(help_text, "the left button", [&] { button_up(screen, 1); });
         expect_rings(centres, shown(entry), "the help boxes");
         stroke_to_menu(XK_Escape, item);
     }
@@ -277,7 +279,7 @@ TEST_F(RealProgram, MenuDrawsTheSelectedItemWithFontObjectOneAndTheOthersWithObj
                         return false;
             return true;
         };
-        EXPECT_TRUE(wait_for_shot(screen, FRAME_MS, same, &last))
+        EXPECT_TRUE(wait_for_shot(screen, STEP_MS, same, &last))
             << "item " << selected << " selected: the window is not the menu drawn with object 1 "
             << "for the selected item and object 0 for the others; item heights shown "
             << ink_heights(last) << ", object 0 draws " << text_height(objects[0])
@@ -343,7 +345,7 @@ TEST_F(RealProgram, EnterHeldOverEscapeEntersTheCalculatorAgain)
     stroke(screen, XK_1, KEY_HOLD_MS, 0);
     expect_rings(RING_CENTRES_4, shown({40, 16, 7, 7}), "1");
     key_down(screen, XK_Return);
-    hold_until(screen, XK_Escape, FRAME_MS, [&](const Shot &s) {
+    hold_until(screen, XK_Escape, STEP_MS, [&](const Shot &s) {
         return rings(s, RING_CENTRES_4, 4) == shown({114, 16, 7, 7});
     });
     // Entered afresh: the first ring is brown again and the window still shows the resistor.
@@ -363,7 +365,7 @@ TEST_F(RealProgram, HelpShowsThePictureWithItsHint)
     stroke_to_menu(XK_Up, 3);
     stroke_to_menu(XK_Up, 2);
     const bool shown = hold_until(
-        screen, XK_Return, FRAME_MS, [&](const Shot &s) { return shows_picture(s, picture, 3); },
+        screen, XK_Return, STEP_MS, [&](const Shot &s) { return shows_picture(s, picture, 3); },
         &last);
     EXPECT_TRUE(shown) << "the help picture at 45,15";
     int hint = 0;
@@ -422,10 +424,10 @@ TEST_F(RealProgram, TwoHundredCyclesThroughEveryScreenKeepTheSize)
     const long start = now_ms();
     for (int n = 1; n <= 200; n++) {
         for (const auto &step : cycle) {
-            const bool shown = menu_stroke_until(screen, step.keysym, FRAME_MS, step.test, &last);
+            const bool shown = menu_stroke_until(screen, step.keysym, STEP_MS, step.test, &last);
             ASSERT_TRUE(shown) << "cycle " << n << ", " << key_name(step.keysym)
                                << ": the window did not show " << step.shows << " within "
-                               << FRAME_MS << " ms";
+                               << STEP_MS << " ms";
         }
         if (n == 1)
             after_first = status_kib(program.pid, "VmRSS");
@@ -465,7 +467,7 @@ TEST_F(RealProgram, DISABLED_Screenshots)
         for (size_t ring = 0; ring < c.strokes.size(); ring++)
             for (int i = 0; i < c.strokes[ring]; i++) {
                 const Rgb before = take_shot(screen).at(c.centres[ring], 240);
-                stroke_until(screen, up_keys[ring], FRAME_MS,
+                stroke_until(screen, up_keys[ring], STEP_MS,
                              [&](const Shot &s) { return s.at(c.centres[ring], 240) != before; });
             }
         expect_rings(c.centres, shown(c.colours), "setting 4700 Ohm");
@@ -487,15 +489,15 @@ TEST(InstalledLauncher, StartsIntoTheMenuFromAnotherFolder)
     _XDisplay *display = open_display();
     ASSERT_NE(display, nullptr);
     Program program = start_program({launcher}, "/");
-    const ProgramWindow screen = find_program_window(display, START_MS);
+    const ProgramWindow screen = find_program_window(display, STEP_MS);
     ASSERT_NE(screen.window, 0u) << "stderr: " << read_file(program.err_file);
     Shot last;
     EXPECT_TRUE(wait_for_shot(
-        screen, FRAME_MS, [](const Shot &s) { return highlighted_item(s) == 0; }, &last));
-    EXPECT_TRUE(menu_stroke_until(screen, XK_Up, FRAME_MS,
+        screen, STEP_MS, [](const Shot &s) { return highlighted_item(s) == 0; }, &last));
+    EXPECT_TRUE(menu_stroke_until(screen, XK_Up, STEP_MS,
                                   [](const Shot &s) { return highlighted_item(s) == 3; }));
-    hold_until(screen, XK_Return, EXIT_MS, [](const Shot &s) { return s.pixels.empty(); });
-    EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0);
+    hold_until(screen, XK_Return, STEP_MS, [](const Shot &s) { return s.pixels.empty(); });
+    EXPECT_EQ(wait_for_exit(program, STEP_MS), 0);
     end_program(program);
     close_display(display);
 }
@@ -509,7 +511,7 @@ TEST(ProgramWithoutGraphicsMode, ReportsTheRefusedModeAndEndsWithStatusOne)
     const std::string config = std::string(dir) + "/allegro.cfg";
     std::ofstream(config) << "[system]\nsystem = NONE\n";
     Program program = start_program({PROGRAM}, DATA_DIR, {std::string("ALLEGRO=") + dir});
-    EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
+    EXPECT_EQ(wait_for_exit(program, STEP_MS), 1);
     EXPECT_NE(read_file(program.out_file).find("Grafikmodus konnte nicht gesetzt werden"),
               std::string::npos)
         << "stdout: " << read_file(program.out_file);

@@ -2,10 +2,12 @@
 // of the real program.
 #include "x_harness.h"
 
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 #include <allegro.h>
 
 #include <csignal>
@@ -206,6 +208,119 @@ static void raise_input_threads(Display *display, Window window)
     XResClientIdsDestroy(count, ids);
 }
 
+// Every key event that the harness has sent, to whichever window: the tests' X server has no
+// other source of key events.
+static long keys_sent = 0;
+
+struct ServerWatch {
+    Display *control, *data; // the record arrives on a connection of its own
+    XRecordContext context;
+    long keys_recorded;       // key events that the server has processed since the watch began
+    long round_trips, frames; // of the program since the last of them; frames after a round trip
+    bool program_gone;
+};
+
+// The X request that MIT-SHM numbers 3 and Xlib's XShmPutImage sends.
+enum { SHM_PUT_IMAGE = 3 };
+
+static void on_record(XPointer closure, XRecordInterceptData *d)
+{
+    ServerWatch *watch = reinterpret_cast<ServerWatch *>(closure);
+    if (d->category == XRecordFromServer) {
+        const int type = d->data[0] & 0x7f;
+        if (type == KeyPress || type == KeyRelease) {
+            watch->keys_recorded++;
+            watch->round_trips = watch->frames = 0;
+        }
+    } else if (d->category == XRecordFromClient) {
+        // The program's input pass begins with a round trip (XSync sends GetInputFocus) and
+        // takes every event that came before the reply; the rest of what is recorded is frames.
+        if (d->data[0] == X_GetInputFocus)
+            watch->round_trips++;
+        else if (watch->round_trips > 0)
+            watch->frames++;
+    } else if (d->category == XRecordClientDied) {
+        watch->program_gone = true;
+    }
+    XRecordFreeData(d);
+}
+
+static void end_watch(ServerWatch *watch)
+{
+    XRecordDisableContext(watch->control, watch->context);
+    XRecordFreeContext(watch->control, watch->context);
+    XSync(watch->control, False);
+    XCloseDisplay(watch->data);
+    XCloseDisplay(watch->control);
+    delete watch;
+}
+
+// Key events as the server processes them, and of the client its round trips and frames (core
+// and shared-memory images).
+std::shared_ptr<ServerWatch> watch_program(Display *display, Window window)
+{
+    int record, shm, event, error;
+    if (!XQueryExtension(display, "RECORD", &record, &event, &error))
+        return nullptr;
+    const bool has_shm = XQueryExtension(display, "MIT-SHM", &shm, &event, &error);
+    Display *control = XOpenDisplay(DisplayString(display));
+    Display *data = control ? XOpenDisplay(DisplayString(display)) : nullptr;
+    if (!data) {
+        if (control)
+            XCloseDisplay(control);
+        return nullptr;
+    }
+    XRecordRange *ranges[3];
+    int count = 0;
+    for (int i = 0; i < 3; i++)
+        ranges[i] = XRecordAllocRange();
+    ranges[count]->device_events = {KeyPress, KeyRelease};
+    ranges[count++]->core_requests = {X_GetInputFocus, X_GetInputFocus};
+    ranges[count++]->core_requests = {X_PutImage, X_PutImage};
+    if (has_shm) {
+        ranges[count]->ext_requests.ext_major = {static_cast<unsigned char>(shm),
+                                                 static_cast<unsigned char>(shm)};
+        ranges[count++]->ext_requests.ext_minor = {SHM_PUT_IMAGE, SHM_PUT_IMAGE};
+    }
+    XRecordClientSpec client = window;
+    const XRecordContext context = XRecordCreateContext(control, 0, &client, 1, ranges, count);
+    for (XRecordRange *range : ranges)
+        XFree(range);
+    XSync(control, False);
+    ServerWatch *watch = new ServerWatch{control, data, context, keys_sent, 0, 0, false};
+    if (!context ||
+        !XRecordEnableContextAsync(data, context, on_record, reinterpret_cast<XPointer>(watch))) {
+        if (context)
+            XRecordFreeContext(control, context);
+        XCloseDisplay(data);
+        XCloseDisplay(control);
+        delete watch;
+        return nullptr;
+    }
+    return std::shared_ptr<ServerWatch>(watch, end_watch);
+}
+
+// Waits until the server's record shows that the program has taken the last key event sent:
+// the event, then a round trip of the program, whose input pass takes every event before its
+// reply, then two frames presented. Frames hold the lock that the pass takes, so the second of
+// them was drawn after the pass and saw the key as it now is. The calculator's retrace wait
+// makes round trips of its own, and there the stroke's least hold spans several passes.
+static bool wait_until_taken(const ProgramWindow &screen, int timeout_ms)
+{
+    ServerWatch *watch = screen.watch.get();
+    if (!watch)
+        return true;
+    const long end = now_ms() + timeout_ms;
+    for (;;) {
+        XRecordProcessReplies(watch->data);
+        if (watch->program_gone || (watch->keys_recorded >= keys_sent && watch->frames >= 2))
+            return true;
+        if (now_ms() > end)
+            return false;
+        sleep_ms(1);
+    }
+}
+
 ProgramWindow find_program_window(Display *display, int timeout_ms)
 {
     const long end = now_ms() + timeout_ms;
@@ -217,7 +332,8 @@ ProgramWindow find_program_window(Display *display, int timeout_ms)
     }
     if (!window)
         return {display, 0, 0, 0};
-    const ProgramWindow screen = with_size(display, window);
+    ProgramWindow screen = with_size(display, window);
+    screen.watch = watch_program(display, window);
     raise_input_threads(display, window);
     move_pointer(screen, screen.width - 40, screen.height - 20);
     return screen;
@@ -337,6 +453,7 @@ static void send_key(const ProgramWindow &screen, unsigned long keysym, bool dow
     const KeyCode code = XKeysymToKeycode(screen.display, keysym);
     XTestFakeKeyEvent(screen.display, code, down ? True : False, CurrentTime);
     XSync(screen.display, False);
+    keys_sent++;
 }
 
 std::string key_name(unsigned long keysym)
@@ -350,9 +467,14 @@ void key_up(const ProgramWindow &screen, unsigned long keysym) { send_key(screen
 
 void stroke(const ProgramWindow &screen, unsigned long keysym, int hold_ms, int settle_ms)
 {
+    const long down_at = now_ms();
     key_down(screen, keysym);
-    sleep_ms(hold_ms);
+    wait_until_taken(screen, STEP_MS);
+    const long held = now_ms() - down_at;
+    if (held < hold_ms)
+        sleep_ms(static_cast<int>(hold_ms - held));
     key_up(screen, keysym);
+    wait_until_taken(screen, STEP_MS);
     sleep_ms(settle_ms);
 }
 
@@ -367,13 +489,20 @@ long status_kib(pid_t pid, const std::string &field)
     return 0;
 }
 
+static void send_button(const ProgramWindow &screen, int button, bool down)
+{
+    XTestFakeButtonEvent(screen.display, button, down ? True : False, CurrentTime);
+    XSync(screen.display, False);
+}
+
+void button_down(const ProgramWindow &screen, int button) { send_button(screen, button, true); }
+void button_up(const ProgramWindow &screen, int button) { send_button(screen, button, false); }
+
 void click(const ProgramWindow &screen, int button)
 {
-    XTestFakeButtonEvent(screen.display, button, True, CurrentTime);
-    XSync(screen.display, False);
+    button_down(screen, button);
     sleep_ms(KEY_HOLD_MS);
-    XTestFakeButtonEvent(screen.display, button, False, CurrentTime);
-    XSync(screen.display, False);
+    button_up(screen, button);
     sleep_ms(SETTLE_MS);
 }
 

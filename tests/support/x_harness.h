@@ -3,9 +3,12 @@
 #ifndef TARVOLIN_X_HARNESS_H
 #define TARVOLIN_X_HARNESS_H
 
+#include "data_files.h"
+
 #include <X11/keysym.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,17 +42,27 @@ std::string read_file(const std::string &path);
 
 struct _XDisplay;
 
+// What the X server records of the program's connection: the key events that it processed,
+// and after the last of them the program's round trips and frames (x_harness.cpp).
+struct ServerWatch;
+
 struct ProgramWindow {
     _XDisplay *display;
     unsigned long window; // the X window, 0 when none was found
     int width, height;
+    // Null where the server keeps no record of the program (a window that the harness did not
+    // find as the program's, or a server without the RECORD extension).
+    std::shared_ptr<ServerWatch> watch = nullptr;
 };
 
 _XDisplay *open_display();
 void close_display(_XDisplay *display);
 // Finds the mapped 640 x 480 window within `timeout_ms`, moves the pointer into it (the
-// keyboard focus follows the pointer without a window manager); window 0 when there is none.
+// keyboard focus follows the pointer without a window manager) and starts the server's record
+// of the program; window 0 when there is none.
 ProgramWindow find_program_window(_XDisplay *display, int timeout_ms);
+// The server's record of the client that owns `window`; null where the server keeps none.
+std::shared_ptr<ServerWatch> watch_program(_XDisplay *display, unsigned long window);
 // Waits until no program window is left on the display, as after an earlier run: the server
 // takes a window away only some time after its client has ended.
 bool wait_for_no_window(_XDisplay *display, int timeout_ms);
@@ -76,16 +89,26 @@ extern const MenuItemPlace MENU_PLACES[4];
 template <typename Test>
 bool wait_for_shot(const ProgramWindow &screen, int timeout_ms, Test test, Shot *last = nullptr);
 
-// How long a stroke holds its key. The library's input thread reads key events in passes; on a
-// busy machine a pass can come late, and a key that goes down and up within one pass is never
-// seen down by the program. In the menu, which redraws without pause, this holds only with the
-// program's input threads raised as find_program_window does; without that, with both cores
-// busy, about 2 in 100 strokes of 100 ms were lost there.
+// How long the harness waits for the program's answer to one step. The slowest step that the
+// program allows itself is loading a data file: the trial's child may take TRIAL_WALL_SECONDS of
+// the clock, and the check and the program's own load read the same bytes as the child does,
+// so they take no longer than that again. On a loaded machine, under emulation or with the
+// sanitizers every step is slower, and this bound holds for them as for the fast machine; a
+// step that succeeds ends its wait as soon as it shows.
+enum { STEP_MS = 2 * TRIAL_WALL_SECONDS * 1000 };
+// How long a stroke holds its key at least, as a user's short tap does.
 enum { KEY_HOLD_MS = 100 };
 // After a step that changes nothing visible, the frames that the program gets to show that.
 enum { NO_CHANGE_MS = 200 };
 
-// A key stroke as a user makes it: down for about 100 ms, then up, then 100 ms to settle.
+// A key stroke as a user makes it: down for at least `hold_ms`, then up, then `settle_ms` to
+// settle. The library's input thread takes key events from the server in passes, under the
+// lock that the program's frames hold while they present; on a loaded machine a pass can come
+// hundreds of milliseconds late and take a press and its release at once, and then the program
+// never sees the key down. So where the window has a watch, the key stays down until the
+// server's record shows the program take it (a round trip of the program after the event, then
+// two frames presented, the second of which began after the pass), and the same after the
+// release, within STEP_MS each; elsewhere the stroke is timed alone.
 void stroke(const ProgramWindow &screen, unsigned long keysym, int hold_ms = KEY_HOLD_MS,
             int settle_ms = 100);
 // A stroke, then a bounded wait until a shot shows its outcome; false when none did.
@@ -105,8 +128,11 @@ bool menu_stroke_until(const ProgramWindow &screen, unsigned long keysym, int ti
                        Shot *last = nullptr);
 // The key's X name, such as "Return", for the messages of a failed step.
 std::string key_name(unsigned long keysym);
+// The event alone, without waiting for the program: for keys whose outcome the caller waits for.
 void key_down(const ProgramWindow &screen, unsigned long keysym);
 void key_up(const ProgramWindow &screen, unsigned long keysym);
+void button_down(const ProgramWindow &screen, int button);
+void button_up(const ProgramWindow &screen, int button);
 void click(const ProgramWindow &screen, int button);
 void move_pointer(const ProgramWindow &screen, int x, int y);
 void sleep_ms(int ms);

@@ -504,6 +504,8 @@ std::vector<PictureCase> picture_cases()
         {"RLE8 with a run moved one row below", bmp(4, 3, 8, 1, 0, rle_moved_below), false},
         {"RLE8 of 32768 x 32768 pixels", bmp(32768, 32768, 8, 1, 0, rle_end), false},
         {"RLE8 of 1024 x 1024 pixels", bmp(1024, 1024, 8, 1, 0, rle_end), true},
+        {"RLE8 of 1025 x 1024 pixels", bmp(1025, 1024, 8, 1, 0, rle_end), false},
+        {"RLE8 of 1 x 32768 pixels", bmp(1, 32768, 8, 1, 0, rle_end), true},
         {"16-bit bit fields", bit_fields(3, 2, 16, 0xf800, 0x1f, 16), true},
         {"15-bit bit fields", bit_fields(3, 2, 16, 0x7c00, 0x1f, 16), true},
         {"32-bit bit fields", bit_fields(3, 2, 32, 0xff0000, 0xff, 24), true},
