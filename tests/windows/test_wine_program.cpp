@@ -18,9 +18,9 @@ namespace {
 
 const std::string LINUX_PROGRAM = TARVOLIN_EXE;
 const std::string LINUX_DATA_DIR = TARVOLIN_DATA_DIR;
-// Wine is slower than the Linux program at every step: the bounds are wide, and a key is held
-// long enough that a slow frame still sees it down.
-enum { START_MS = 30000, FRAME_MS = 8000, BOX_MS = 8000, EXIT_MS = 15000, HOLD_MS = 400 };
+// Wine is slower than the Linux program at every step: the program's steps wait STEP_MS, a box
+// of Wine's own BOX_MS, and a key is held long enough that a slow frame still sees it down.
+enum { BOX_MS = 8000, HOLD_MS = 400 };
 
 std::string env(const char *name)
 {
@@ -281,16 +281,16 @@ class WineProgram : public ::testing::Test {
 TEST_F(WineProgram, ShowsEveryScreenAsTheLinuxProgramDoesAndQuitsWithZero)
 {
     Program linux_program = start_program({LINUX_PROGRAM}, LINUX_DATA_DIR);
-    ProgramWindow linux_screen = find_program_window(display, START_MS);
+    ProgramWindow linux_screen = find_program_window(display, STEP_MS);
     ASSERT_NE(linux_screen.window, 0u) << "the Linux program shows no window";
     const Screens expected = walk(linux_screen, [](int) {});
     end_program(linux_program);
-    ASSERT_TRUE(wait_for_no_window(display, EXIT_MS));
+    ASSERT_TRUE(wait_for_no_window(display, STEP_MS));
 
     program = start_wine_program(install_dir());
-    const ProgramWindow screen = find_sized_window(display, START_MS);
-    ASSERT_NE(screen.window, 0u) << "no 640 x 480 window from Wine within " << START_MS << " ms";
-    ASSERT_TRUE(wait_for_shot(screen, FRAME_MS, [&](const Shot &s) {
+    const ProgramWindow screen = find_sized_window(display, STEP_MS);
+    ASSERT_NE(screen.window, 0u) << "no 640 x 480 window from Wine within " << STEP_MS << " ms";
+    ASSERT_TRUE(wait_for_shot(screen, STEP_MS, [&](const Shot &s) {
         return s.pixels == expected.menu.pixels;
     })) << "the menu differs from the Linux program's";
     const Screens shown = walk(screen, [&](int variant) {
@@ -301,7 +301,7 @@ TEST_F(WineProgram, ShowsEveryScreenAsTheLinuxProgramDoesAndQuitsWithZero)
         expect_box(
             screen, [&] { click_held(screen); }, text, "the left button");
         // The boxes changed nothing in the window; the strokes after them show it goes on.
-        EXPECT_TRUE(wait_for_shot(screen, FRAME_MS,
+        EXPECT_TRUE(wait_for_shot(screen, STEP_MS,
                                   [&](const Shot &s) { return s.pixels == before.pixels; }));
     });
     EXPECT_TRUE(shown.menu.pixels == expected.menu.pixels) << "menu";
@@ -312,7 +312,7 @@ TEST_F(WineProgram, ShowsEveryScreenAsTheLinuxProgramDoesAndQuitsWithZero)
     // Back on "Hilfe": Down reaches "Beenden".
     EXPECT_TRUE(stroke_and_wait(screen, XK_Down));
     stroke(screen, XK_Return, HOLD_MS, 50);
-    EXPECT_EQ(wait_for_exit(program, EXIT_MS), 0);
+    EXPECT_EQ(wait_for_exit(program, STEP_MS), 0);
     program.pid = -1;
     std::printf("steps sent again after no outcome within %d ms: %d\n", RETRY_MS, repeated_steps);
 }
@@ -325,12 +325,12 @@ TEST_F(WineProgram, WithoutAUsableFontFileShowsItsMessageAndEndsWithOne)
         const std::string dir = env(variable);
         ASSERT_FALSE(dir.empty()) << variable << " names the program's folder";
         program = start_wine_program(dir);
-        const Box box = find_box(START_MS);
+        const Box box = find_box(STEP_MS);
         ASSERT_TRUE(box.found) << "no message box";
         EXPECT_EQ(box.text, FONT_MESSAGE);
         const ProgramWindow root = {display, DefaultRootWindow(display), 0, 0};
         EXPECT_TRUE(dismiss_box(root, box, false));
-        EXPECT_EQ(wait_for_exit(program, EXIT_MS), 1);
+        EXPECT_EQ(wait_for_exit(program, STEP_MS), 1);
         program.pid = -1;
     }
 }
