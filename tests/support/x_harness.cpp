@@ -8,6 +8,7 @@
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
+#include <X11/extensions/shmproto.h>
 #include <allegro.h>
 
 #include <csignal>
@@ -220,9 +221,6 @@ struct ServerWatch {
     bool program_gone;
 };
 
-// The X request that MIT-SHM numbers 3 and Xlib's XShmPutImage sends.
-enum { SHM_PUT_IMAGE = 3 };
-
 static void on_record(XPointer closure, XRecordInterceptData *d)
 {
     ServerWatch *watch = reinterpret_cast<ServerWatch *>(closure);
@@ -280,7 +278,7 @@ std::shared_ptr<ServerWatch> watch_program(Display *display, Window window)
     if (has_shm) {
         ranges[count]->ext_requests.ext_major = {static_cast<unsigned char>(shm),
                                                  static_cast<unsigned char>(shm)};
-        ranges[count++]->ext_requests.ext_minor = {SHM_PUT_IMAGE, SHM_PUT_IMAGE};
+        ranges[count++]->ext_requests.ext_minor = {X_ShmPutImage, X_ShmPutImage};
     }
     XRecordClientSpec client = window;
     const XRecordContext context = XRecordCreateContext(control, 0, &client, 1, ranges, count);
@@ -305,18 +303,14 @@ std::shared_ptr<ServerWatch> watch_program(Display *display, Window window)
 // reply, then two frames presented. Frames hold the lock that the pass takes, so the second of
 // them was drawn after the pass and saw the key as it now is. The calculator's retrace wait
 // makes round trips of its own, and there the stroke's least hold spans several passes.
-static bool wait_until_taken(const ProgramWindow &screen, int timeout_ms)
+static void wait_until_taken(const ProgramWindow &screen, int timeout_ms)
 {
     ServerWatch *watch = screen.watch.get();
-    if (!watch)
-        return true;
     const long end = now_ms() + timeout_ms;
-    for (;;) {
+    while (watch && now_ms() <= end) {
         XRecordProcessReplies(watch->data);
         if (watch->program_gone || (watch->keys_recorded >= keys_sent && watch->frames >= 2))
-            return true;
-        if (now_ms() > end)
-            return false;
+            return;
         sleep_ms(1);
     }
 }

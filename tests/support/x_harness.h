@@ -1,5 +1,7 @@
 // x_harness.h: drives the real program in an X server: starts it, finds its window, sends real
-// key and mouse events through XTEST, reads the window's pixels and waits, always with a bound.
+// key and mouse events through XTEST, follows the server's record of the program's connection
+// (RECORD) to know when it has taken a key, reads the window's pixels and waits, always with a
+// bound.
 #ifndef TARVOLIN_X_HARNESS_H
 #define TARVOLIN_X_HARNESS_H
 
