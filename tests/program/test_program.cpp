@@ -345,9 +345,9 @@ TEST_F(RealProgram, EnterHeldOverEscapeEntersTheCalculatorAgain)
     stroke(screen, XK_1, KEY_HOLD_MS, 0);
     expect_rings(RING_CENTRES_4, shown({40, 16, 7, 7}), "1");
     key_down(screen, XK_Return);
-    hold_until(screen, XK_Escape, STEP_MS, [&](const Shot &s) {
-        return rings(s, RING_CENTRES_4, 4) == shown({114, 16, 7, 7});
-    });
+    // While Escape is down the calculator returns before its first frame and the menu shows.
+    EXPECT_TRUE(hold_until(screen, XK_Escape, STEP_MS,
+                           [](const Shot &s) { return highlighted_item(s) == 0; }));
     // Entered afresh: the first ring is brown again and the window still shows the resistor.
     expect_rings(RING_CENTRES_4, shown({114, 16, 7, 7}), "Escape with Enter held");
     key_up(screen, XK_Return);
