@@ -273,6 +273,8 @@ std::shared_ptr<ServerWatch> watch_program(Display *display, Window window)
     for (int i = 0; i < 3; i++)
         ranges[i] = XRecordAllocRange();
     ranges[count]->device_events = {KeyPress, KeyRelease};
+    // Once the program has gone the record holds nothing more, not even key events.
+    ranges[count]->client_died = True;
     ranges[count++]->core_requests = {X_GetInputFocus, X_GetInputFocus};
     ranges[count++]->core_requests = {X_PutImage, X_PutImage};
     if (has_shm) {
