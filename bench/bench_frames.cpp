@@ -29,7 +29,8 @@ static void enter_cost(benchmark::State &state, BenchScreen which)
 static void trial_cost(benchmark::State &state, DataFileKind kind)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(file_survives_trial(kind));
+        benchmark::DoNotOptimize(
+            file_survives_trial(kind, {SCREEN_W, SCREEN_H, SCREEN_W / 2, SCREEN_H / 2}));
 }
 
 // Keeps each benchmark's time per frame for the ratios printed at the end.

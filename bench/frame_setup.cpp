@@ -5,7 +5,6 @@
 
 const char *const BENCH_SCREEN_NAMES[BENCH_COUNT] = {"bare", "menu", "ring_4", "ring_5", "help"};
 
-static DATAFILE *menu_fonts = nullptr;
 static BITMAP *copy = nullptr;
 
 void start_frame_setup()
@@ -13,16 +12,14 @@ void start_frame_setup()
     init_system(GFX_AUTODETECT_WINDOWED, 640, 480);
     remove_keyboard();
     remove_mouse();
-    menu_fonts = load_font_file();
-    font_normal = static_cast<FONT *>(menu_fonts[0].dat);
-    font_highlight = static_cast<FONT *>(menu_fonts[1].dat);
+    load_menu_fonts();
     copy = create_bitmap(640, 480);
 }
 
 void finish_frame_setup()
 {
     destroy_bitmap(copy);
-    unload_datafile(menu_fonts);
+    unload_menu_fonts();
     close_system();
 }
 

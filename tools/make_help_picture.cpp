@@ -1,6 +1,6 @@
 // make_help_picture: draws the help picture, a reference card of the colour code, from the
 // calculator's own tables, so that card and program cannot disagree.
-#include "../src/screens/screens.h"
+#include "screens.h"
 
 #include <cerrno>
 #include <cstdio>

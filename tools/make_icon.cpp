@@ -1,6 +1,8 @@
 // make_icon: draws the program's icon, a resistor with its rings in the calculator's colours, at
 // any size, as a BMP on a background that the build makes transparent, or as X11 pixmap data.
-#include "../src/app/app.h"
+#include "colours.h"
+
+#include <allegro.h>
 
 #include <cerrno>
 #include <cstdio>

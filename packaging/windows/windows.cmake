@@ -6,9 +6,6 @@ if(NOT EXISTS ${TARVOLIN_ICON})
   message(FATAL_ERROR "no ${TARVOLIN_ICON}: build the target windows_icon of the Linux build")
 endif()
 
-# The trial watches its child's memory (GetProcessMemoryInfo).
-target_link_libraries(tarvolin_core PUBLIC psapi)
-
 enable_language(RC)
 configure_file(src/app/tarvolin.rc.in tarvolin.rc @ONLY)
 target_sources(tarvolin PRIVATE ${CMAKE_BINARY_DIR}/tarvolin.rc)

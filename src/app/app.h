@@ -4,14 +4,6 @@
 
 #include <allegro.h>
 
-#include "../model/colour_code.h"
-
-enum {
-    BACKGROUND_COLOUR = PAL_LIGHT_CYAN,
-    BODY_COLOUR = PAL_BEIGE,
-    LEAD_COLOUR = PAL_BLACK,
-};
-
 enum { KEY_EDGE_NONE = 0, KEY_EDGE_DOWN = 1, KEY_EDGE_RELEASED = 2 };
 
 extern BITMAP *buffer;
@@ -20,15 +12,13 @@ extern BITMAP *buffer;
 // and how a message reaches the user while the library is not running.
 extern const char NO_DISPLAY_MESSAGE[];
 void show_message_without_library(const char *message);
-// Where a data file's trial runs in a new process of the same executable (Windows), the
-// executable started as `--trial KIND` does the trial and ends there; otherwise it returns.
-// Every program that loads the data files on Windows calls it first in main.
-void run_trial_if_asked(int argc, char **argv);
 
 void init_system(int card, int width, int height);
 // The window's class and icon, which the library applies when it makes the window in
 // allegro_init; called before it.
 void set_window_identity();
+// Answers true as all bits set, not 1, where the mode is set, and 0 where it is not: a caller
+// may test any bit of it.
 int open_graphics_mode(int card, int width, int height);
 [[noreturn]] void fatal_error(const char *message);
 void close_system();

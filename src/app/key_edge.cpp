@@ -8,6 +8,8 @@ static bool first_call = true;
 
 int key_edge(int scancode)
 {
+    // The table starts zeroed already; the first call clears it all the same, so that the state
+    // that a query starts from is set by the query itself.
     if (first_call) {
         first_call = false;
         for (int &flag : key_was_down)

@@ -1,6 +1,7 @@
 // main.cpp: the program's entry.
 #include "app.h"
-#include "../screens/screens.h"
+#include "data_files.h"
+#include "screens.h"
 
 int main(int argc, char **argv)
 {

@@ -1,6 +1,7 @@
 // system.cpp: bringing the library up, the two ways out of the process.
 #include "app.h"
-#include "../data_files/data_files.h"
+
+#include "data_files.h"
 
 #include <cstdlib>
 
@@ -33,8 +34,9 @@ void init_system(int card, int width, int height)
     system_running = true;
     if (!open_graphics_mode(card, width, height))
         fatal_error("Grafikmodus konnte nicht gesetzt werden");
-    // Once the mode is set the library loads as it will for the screens.
-    start_font_file_trial();
+    // Once the mode is set the library loads as it will for the screens; the child works while
+    // the input drivers start, and the menu's load takes its outcome.
+    start_font_file_trial({width, height, width / 2, height / 2});
     if (install_timer() != 0)
         fatal_error("Zeitgeber konnte nicht gestartet werden");
     if (install_keyboard() != 0)

@@ -1,8 +1,6 @@
 // data_files.cpp: loading the font file and the help picture, refusing unusable ones.
 #include "data_files.h"
 
-#include "../app/app.h"
-
 const char FONT_FILE[] = "fonts.dat";
 const char HELP_PICTURE_FILE[] = "hilf.bmp";
 
@@ -16,40 +14,50 @@ bool holds_fonts(const DATAFILE *data)
     return true;
 }
 
-// The trial started by start_font_file_trial, null where the check refused the file.
-static Trial *font_trial_ahead = nullptr;
-static bool font_trial_started = false;
+// The font file's trial started by start_font_file_trial and not yet taken by a load; its trial
+// is null where the check refused the file.
+static struct {
+    bool started;
+    Trial *trial;
+} font_trial_ahead;
 
-void start_font_file_trial()
+void start_font_file_trial(DrawingPlace place)
 {
-    font_trial_ahead =
-        datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED) ? start_trial(DATA_FILE_FONTS) : nullptr;
-    font_trial_started = true;
+    font_trial_ahead.trial = datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED)
+                                 ? start_trial(DATA_FILE_FONTS, place)
+                                 : nullptr;
+    font_trial_ahead.started = true;
 }
 
-static bool font_file_passes()
+static bool font_file_passes(DrawingPlace place)
 {
-    if (font_trial_started) {
-        font_trial_started = false;
-        return trial_passed(font_trial_ahead);
+    if (font_trial_ahead.started) {
+        font_trial_ahead.started = false;
+        return trial_passed(font_trial_ahead.trial);
     }
-    return datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED) && file_survives_trial(DATA_FILE_FONTS);
+    return datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED) &&
+           file_survives_trial(DATA_FILE_FONTS, place);
 }
 
-DATAFILE *load_font_file()
+DATAFILE *load_font_file(DrawingPlace place)
 {
-    DATAFILE *data = font_file_passes() ? load_datafile(FONT_FILE) : nullptr;
-    if (!data || !holds_fonts(data)) {
-        if (data)
-            unload_datafile(data);
-        fatal_error("Die Schriftdatei fonts.dat fehlt oder ist unbrauchbar");
+    DATAFILE *data = font_file_passes(place) ? load_datafile(FONT_FILE) : nullptr;
+    if (data && !holds_fonts(data)) {
+        unload_datafile(data);
+        data = nullptr;
     }
     return data;
 }
 
-BITMAP *load_help_picture()
+BITMAP *load_help_picture(DrawingPlace place)
 {
-    return bitmap_file_is_safe(HELP_PICTURE_FILE) && file_survives_trial(DATA_FILE_HELP_PICTURE)
+    return bitmap_file_is_safe(HELP_PICTURE_FILE) &&
+                   file_survives_trial(DATA_FILE_HELP_PICTURE, place)
                ? load_bitmap(HELP_PICTURE_FILE, nullptr)
                : nullptr;
+}
+
+bool file_survives_trial(DataFileKind kind, DrawingPlace place)
+{
+    return trial_passed(start_trial(kind, place));
 }

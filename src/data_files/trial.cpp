@@ -1,21 +1,17 @@
 // trial.cpp: what a trial of a data file does in its child process: the load that the program
-// would make, every glyph or pixel that a screen could draw of it, and the unload.
+// would make, every glyph or pixel that a screen could draw of it, at the screen's place, and
+// the unload.
 #include "data_files.h"
 
 // The font's own glyph calls.
 #include <allegro/internal/aintern.h>
 
-#include <cstring>
-#include <initializer_list>
-
-enum { BUFFER_W = 640, BUFFER_H = 480, TRIAL_COLOUR = 15 };
-// Where the help screen puts the picture.
-enum { PICTURE_X = 45, PICTURE_Y = 15 };
+enum { TRIAL_COLOUR = 15 };
 
 // Every character of every range, drawn in one colour as the screens draw text and, for a
 // colour font, in its own colours too, through the font's own renderer: text calls would first
 // encode the character in the program's ASCII text format, which holds only the first 256.
-static void draw_every_glyph(BITMAP *bmp, FONT *f)
+static void draw_every_glyph(BITMAP *bmp, FONT *f, DrawingPlace place)
 {
     const bool own_colours = !is_mono_font(f);
     const int ranges = get_font_ranges(f);
@@ -23,7 +19,7 @@ static void draw_every_glyph(BITMAP *bmp, FONT *f)
         const int end = get_font_range_end(f, r);
         for (int c = get_font_range_begin(f, r); c >= 0 && c <= end; c++) {
             f->vtable->char_length(f, c);
-            f->vtable->render_char(f, c, TRIAL_COLOUR, -1, bmp, BUFFER_W / 2, BUFFER_H / 2);
+            f->vtable->render_char(f, c, TRIAL_COLOUR, -1, bmp, place.x, place.y);
             if (own_colours)
                 f->vtable->render_char(f, c, -1, -1, bmp, 0, 0);
         }
@@ -31,7 +27,7 @@ static void draw_every_glyph(BITMAP *bmp, FONT *f)
     text_height(f);
 }
 
-static bool load_and_draw_fonts(BITMAP *buffer)
+static bool load_and_draw_fonts(BITMAP *buffer, DrawingPlace place)
 {
     DATAFILE *data = load_datafile(FONT_FILE);
     if (!data)
@@ -39,46 +35,30 @@ static bool load_and_draw_fonts(BITMAP *buffer)
     const bool fonts = holds_fonts(data);
     if (fonts) {
         for (int i = 0; i < FONT_OBJECTS_NEEDED; i++)
-            draw_every_glyph(buffer, static_cast<FONT *>(data[i].dat));
+            draw_every_glyph(buffer, static_cast<FONT *>(data[i].dat), place);
     }
     unload_datafile(data);
     return fonts;
 }
 
-static bool load_and_draw_picture(BITMAP *buffer)
+static bool load_and_draw_picture(BITMAP *buffer, DrawingPlace place)
 {
     BITMAP *picture = load_bitmap(HELP_PICTURE_FILE, nullptr);
     if (!picture)
         return false;
-    blit(picture, buffer, 0, 0, PICTURE_X, PICTURE_Y, picture->w, picture->h);
+    blit(picture, buffer, 0, 0, place.x, place.y, picture->w, picture->h);
     destroy_bitmap(picture);
     return true;
 }
 
-bool load_and_draw_all(DataFileKind kind)
+bool load_and_draw_all(DataFileKind kind, DrawingPlace place)
 {
-    BITMAP *buffer = create_bitmap_ex(8, BUFFER_W, BUFFER_H);
+    BITMAP *buffer = create_bitmap_ex(8, place.w, place.h);
     // Left uncleared: what it shows does not matter, and untouched pages cost nothing.
     if (!buffer)
         return false;
-    const bool loaded =
-        kind == DATA_FILE_FONTS ? load_and_draw_fonts(buffer) : load_and_draw_picture(buffer);
+    const bool loaded = kind == DATA_FILE_FONTS ? load_and_draw_fonts(buffer, place)
+                                                : load_and_draw_picture(buffer, place);
     destroy_bitmap(buffer);
     return loaded;
-}
-
-const char *trial_argument(DataFileKind kind)
-{
-    return kind == DATA_FILE_FONTS ? "fonts" : "picture";
-}
-
-bool trial_kind_of(const char *argument, DataFileKind &kind)
-{
-    for (DataFileKind k : {DATA_FILE_FONTS, DATA_FILE_HELP_PICTURE}) {
-        if (std::strcmp(argument, trial_argument(k)) == 0) {
-            kind = k;
-            return true;
-        }
-    }
-    return false;
 }

@@ -3,11 +3,6 @@
 
 #include <cstdlib>
 
-FONT *font_normal = nullptr;
-FONT *font_highlight = nullptr;
-// The font file that the two menu fonts belong to, kept until the process ends.
-static DATAFILE *menu_fonts = nullptr;
-
 static int calculator_colour() { return makecol(255, 128, 0); }
 static int help_colour() { return PAL_GREEN; }
 static int quit_colour() { return PAL_RED; }
@@ -18,7 +13,7 @@ static void start_ring_5() { ring_screen(RING_VARIANT_5); }
 static void quit()
 {
     close_system();
-    unload_datafile(menu_fonts);
+    unload_menu_fonts();
     std::exit(0);
 }
 
@@ -65,9 +60,7 @@ void menu_frame(MenuState &state)
 
 void main_menu()
 {
-    menu_fonts = load_font_file();
-    font_normal = static_cast<FONT *>(menu_fonts[0].dat);
-    font_highlight = static_cast<FONT *>(menu_fonts[1].dat);
+    load_menu_fonts();
     MenuState state = {0};
     for (;;) {
         menu_frame(state);

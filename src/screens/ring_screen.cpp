@@ -86,7 +86,7 @@ RingScreenState ring_screen_enter(int variant)
     RingScreenState state;
     state.layout = &layout_of(variant);
     state.setting = RingSetting{0, 0, 0, 0, 0};
-    state.fonts = load_font_file();
+    state.fonts = load_screen_fonts();
     state.value_font = static_cast<FONT *>(state.fonts[0].dat);
     state.body_top = SCREEN_H / 2 - BODY_HALF_HEIGHT;
     state.body_bottom = SCREEN_H / 2 + BODY_HALF_HEIGHT;

@@ -2,12 +2,20 @@
 #ifndef TARVOLIN_SCREENS_H
 #define TARVOLIN_SCREENS_H
 
-#include "../app/app.h"
-#include "../data_files/data_files.h"
+#include "app.h"
+#include "colour_code.h"
+#include "colours.h"
+#include "data_files.h"
 
-// Objects 0 and 1 of the font file, loaded when the menu starts and kept for the run.
+// Objects 0 and 1 of the font file, loaded when the menu starts and kept for the run
+// (fonts.cpp).
 extern FONT *font_normal;
 extern FONT *font_highlight;
+void load_menu_fonts();
+void unload_menu_fonts();
+// The font file for a screen that draws with it; where it is unusable the program ends with the
+// message that says so. The caller unloads it.
+DATAFILE *load_screen_fonts();
 
 struct MenuState {
     int selection;
@@ -44,5 +52,6 @@ void help_screen();
 HelpScreenState help_screen_enter();
 void help_screen_leave(HelpScreenState &state);
 void help_frame(const HelpScreenState &state);
+void draw_help_frame(BITMAP *bmp, const HelpScreenState &state);
 
 #endif

@@ -109,10 +109,6 @@ static void stop_catching_messages() { std::remove(message_log.c_str()); }
     return text_at(x - text_length(f, text) / 2, y, f, colour, text, 0);
 }
 
-// At file scope, as the program keeps its fonts: a test that ends the process from inside a
-// frame leaves them loaded, and the leak checker sees them still held at its exit.
-static DATAFILE *fonts = nullptr;
-
 class FrameEnvironment : public ::testing::Environment {
   public:
     void SetUp() override
@@ -122,13 +118,13 @@ class FrameEnvironment : public ::testing::Environment {
         remove_keyboard();
         remove_mouse();
         release_all_input();
-        fonts = load_font_file();
-        font_normal = static_cast<FONT *>(fonts[0].dat);
-        font_highlight = static_cast<FONT *>(fonts[1].dat);
+        // Kept as the program keeps them: a test that ends the process from inside a frame
+        // leaves them loaded, and the leak checker sees them still held at its exit.
+        load_menu_fonts();
     }
     void TearDown() override
     {
-        unload_datafile(fonts);
+        unload_menu_fonts();
         stop_catching_messages();
     }
 };

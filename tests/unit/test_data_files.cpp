@@ -1,5 +1,5 @@
 // test_data_files.cpp: the built font file and help picture hold what the program relies on.
-#include "app.h"
+#include "colour_code.h"
 #include "data_files.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 // make it allocate without bound are refused, the test process lives on, and the child's last
 // words stay out of its stderr. Built for Windows too, where the trial's child is this test
 // program started again (the safe variants need the Linux build's tools).
-#include "app.h"
 #include "data_files.h"
 #include "file_bytes.h"
 #include "crafted_files.h"
@@ -40,6 +39,14 @@ const char *file_of(DataFileKind kind)
     return kind == DATA_FILE_FONTS ? FONT_FILE : HELP_PICTURE_FILE;
 }
 
+// Where the screens draw each kind: glyphs at the centre of the 640 x 480 screen, the picture
+// with its corner at (45, 15).
+DrawingPlace place_of(DataFileKind kind)
+{
+    return kind == DATA_FILE_FONTS ? DrawingPlace{640, 480, 320, 240}
+                                   : DrawingPlace{640, 480, 45, 15};
+}
+
 // The trial of `bytes` as the kind's file, in the scratch folder; the time it took in `ms`.
 bool survives(DataFileKind kind, const Bytes &bytes, double &ms)
 {
@@ -47,7 +54,7 @@ bool survives(DataFileKind kind, const Bytes &bytes, double &ms)
     const fs::path home = fs::current_path();
     fs::current_path(SCRATCH_DIR);
     const auto start = std::chrono::steady_clock::now();
-    const bool survived = file_survives_trial(kind);
+    const bool survived = file_survives_trial(kind, place_of(kind));
     ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     fs::current_path(home);

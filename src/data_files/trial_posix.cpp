@@ -1,96 +1,7 @@
-// trial_process.cpp: what differs between the platforms in a trial: how the child process is
-// made, capped and limited in time, and how its end is read.
+// trial_posix.cpp: a data file's trial on POSIX systems: the child is a fork of the program,
+// capped by resource limits, ended by signals at its limits, and read by waitpid.
 #include "data_files.h"
 
-#ifdef ALLEGRO_WINDOWS
-#include <winalleg.h>
-
-#include <psapi.h>
-
-#include <string>
-
-enum { POLL_MS = 5 };
-
-struct Trial {
-    HANDLE job, process;
-};
-
-// The child is the program itself, started with `--trial` and a fixed word for the kind: the
-// file is the kind's own in the working directory, so nothing of a file reaches the command
-// line. A job object holds the memory cap and the processor-time limit; the parent also watches
-// the child's memory, since Wine keeps a job's limits without enforcing them, and there a child
-// that works on is ended only at the clock's bound. The child's times from GetProcessTimes are
-// no way round: under Wine they ended safe files' trials once the program had run a while.
-Trial *start_trial(DataFileKind kind)
-{
-    wchar_t exe[MAX_PATH + 1];
-    const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH + 1);
-    if (length == 0 || length > MAX_PATH)
-        return nullptr;
-    // A Windows path holds no quote.
-    std::wstring command = L"\"" + std::wstring(exe) + L"\" --trial ";
-    for (const char *c = trial_argument(kind); *c; c++)
-        command += static_cast<wchar_t>(*c);
-
-    HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    if (!job)
-        return nullptr;
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_PROCESS_TIME |
-        JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION | JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    limits.ProcessMemoryLimit = static_cast<SIZE_T>(TRIAL_MEMORY_MIB) << 20;
-    // In 100 ns.
-    limits.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart =
-        static_cast<LONGLONG>(TRIAL_CPU_SECONDS) * 10000000;
-    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    if (!CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                        nullptr, &startup, &process)) {
-        CloseHandle(job);
-        return nullptr;
-    }
-    const bool capped = AssignProcessToJobObject(job, process.hProcess);
-    if (capped)
-        ResumeThread(process.hThread);
-    else
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    if (!capped) {
-        CloseHandle(process.hProcess);
-        CloseHandle(job);
-        return nullptr;
-    }
-    return new Trial{job, process.hProcess};
-}
-
-bool trial_passed(Trial *trial)
-{
-    if (!trial)
-        return false;
-    const SIZE_T cap = static_cast<SIZE_T>(TRIAL_MEMORY_MIB) << 20;
-    bool ended = false, within_caps = true;
-    const DWORD start = GetTickCount();
-    while (within_caps && !ended && GetTickCount() - start < TRIAL_WALL_SECONDS * 1000u) {
-        ended = WaitForSingleObject(trial->process, POLL_MS) == WAIT_OBJECT_0;
-        PROCESS_MEMORY_COUNTERS memory = {};
-        memory.cb = sizeof memory;
-        within_caps = ended || !GetProcessMemoryInfo(trial->process, &memory, sizeof memory) ||
-                      memory.PagefileUsage <= cap;
-    }
-    DWORD status = 1;
-    if (!ended || !GetExitCodeProcess(trial->process, &status))
-        status = 1;
-    TerminateJobObject(trial->job, 1);
-    CloseHandle(trial->process);
-    CloseHandle(trial->job);
-    delete trial;
-    return status == 0;
-}
-#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -159,7 +70,7 @@ static void cap_memory()
 
 // The child has only this thread; it touches no X connection (memory bitmaps only) and takes
 // none of the library's locks, which the program's other threads may have held at the fork.
-[[noreturn]] static void run_child(DataFileKind kind)
+[[noreturn]] static void run_child(DataFileKind kind, DrawingPlace place)
 {
     for (int s : ENDING_SIGNALS)
         std::signal(s, SIG_DFL);
@@ -178,7 +89,7 @@ static void cap_memory()
     const rlimit processor = {TRIAL_CPU_SECONDS, TRIAL_CPU_SECONDS + 1};
     setrlimit(RLIMIT_CPU, &processor);
     alarm(TRIAL_WALL_SECONDS);
-    _exit(load_and_draw_all(kind) ? 0 : 1);
+    _exit(load_and_draw_all(kind, place) ? 0 : 1);
 }
 
 struct Trial {
@@ -187,7 +98,7 @@ struct Trial {
 
 // A fork after the library is up gives the child the very colour depth and conversion state
 // of the program's own load.
-Trial *start_trial(DataFileKind kind)
+Trial *start_trial(DataFileKind kind, DrawingPlace place)
 {
     // Where the program was started with SIGCHLD ignored, its children would be reaped away
     // from under waitpid.
@@ -198,7 +109,7 @@ Trial *start_trial(DataFileKind kind)
     if (child < 0)
         return nullptr;
     if (child == 0)
-        run_child(kind);
+        run_child(kind, place);
     return new Trial{child};
 }
 
@@ -213,6 +124,6 @@ bool trial_passed(Trial *trial)
     delete trial;
     return reaped > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-#endif
 
-bool file_survives_trial(DataFileKind kind) { return trial_passed(start_trial(kind)); }
+// The child is a fork of the program, which has no other way in.
+void run_trial_if_asked(int, char **) {}
