@@ -1,7 +1,10 @@
 // bmp_checks.cpp: checks a BMP picture before the library loads it, reading its header and
-// pixel data the way the library's loader does. The loader trusts every size that a file
-// states and writes out of bounds, hangs or runs out of memory on damaged files.
+// pixel data the way load_bmp_pf does; each walk names the reader that it walks beside. The
+// loader trusts every size that a file states and writes out of bounds, hangs or runs out of
+// memory on damaged files.
 #include "data_files.h"
+
+#include "byte_reader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,23 +12,15 @@
 
 namespace {
 
-uint32_t read_le(const unsigned char *p, int bytes)
-{
-    uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; i--)
-        value = value << 8 | p[i];
-    return value;
-}
-
 // The largest picture taken, a million pixels (1024 x 1024), loads in 24 bits, the depth that
 // costs most, within a third of the trial's processor time on an ARMv7 under emulation (0.8 s a
 // million pixels, 14 times this on amd64). A larger one could be shown on a fast machine and
 // refused by the trial on a slow one; so it is refused on every machine, at once. The help
 // screen shows 595 x 465 pixels of a picture.
-enum { MAX_SIDE = 1 << 15, MAX_PIXELS = 1 << 20 };
-// The largest picture taken, with its headers and palette; of a longer file only this much is
-// read and checked, since the loader reads no further.
-const size_t MAX_FILE_BYTES = size_t{MAX_PIXELS} * 4 + (1 << 16);
+enum { MAX_PICTURE_SIDE = 1 << 15, MAX_PICTURE_PIXELS = 1 << 20 };
+// How much of a picture file is read and checked: the largest picture taken, with its headers
+// and palette. Of a longer file the loader reads no further.
+const size_t PICTURE_READ_BYTES = size_t{MAX_PICTURE_PIXELS} * 4 + (1 << 16);
 
 bool read_start(const char *name, std::vector<unsigned char> &bytes)
 {
@@ -34,27 +29,26 @@ bool read_start(const char *name, std::vector<unsigned char> &bytes)
         return false;
     unsigned char block[1 << 16];
     size_t got;
-    while (bytes.size() < MAX_FILE_BYTES && (got = std::fread(block, 1, sizeof block, f)) > 0)
+    while (bytes.size() < PICTURE_READ_BYTES && (got = std::fread(block, 1, sizeof block, f)) > 0)
         bytes.insert(bytes.end(), block, block + got);
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
 }
 
-// Walks run-length coded pixels as the loader does, from the bottom row up, and answers whether
-// every pixel that it sets lies inside the picture and the codes end before the data does.
-bool rle_is_safe(const unsigned char *data, size_t size, long w, long h, bool four_bits)
+// Walks run-length coded pixels as read_RLE8_compressed_image and read_RLE4_compressed_image
+// do, from the bottom row up, and answers whether every pixel that they set lies inside the
+// picture and the codes end before the data does.
+bool rle_is_safe(Reader r, long w, long h, bool four_bits)
 {
-    size_t pos = 0;
     for (long line = h - 1;; line--) {
         if (line < 0)
             return true;
         long x = 0;
         for (bool end_of_row = false; !end_of_row;) {
-            if (pos + 2 > size)
+            const int count = read_le(r, 1), value = read_le(r, 1);
+            if (!r.ok)
                 return false;
-            const int count = data[pos], value = data[pos + 1];
-            pos += 2;
             if (count > 0) {
                 if (line < 0 || x + count > w)
                     return false;
@@ -65,18 +59,16 @@ bool rle_is_safe(const unsigned char *data, size_t size, long w, long h, bool fo
                 return true;
             } else if (value == 2) {
                 // A move right and down, possibly out of the picture: only pixels set there harm.
-                if (pos + 2 > size)
+                x += read_le(r, 1);
+                line -= read_le(r, 1);
+                if (!r.ok)
                     return false;
-                x += data[pos];
-                line -= data[pos + 1];
-                pos += 2;
             } else {
                 // Pixels stored as they are: 8-bit ones padded to 2 bytes, 4-bit ones read in
                 // groups of 4.
-                const size_t bytes = four_bits ? (value + 3) / 4 * 2 : (value + 1) / 2 * 2;
-                if (pos + bytes > size || line < 0 || x + value > w)
+                skip(r, four_bits ? (value + 3) / 4 * 2 : (value + 1) / 2 * 2);
+                if (!r.ok || line < 0 || x + value > w)
                     return false;
-                pos += bytes;
                 x += value;
             }
             if (x - 1 > w)
@@ -87,11 +79,13 @@ bool rle_is_safe(const unsigned char *data, size_t size, long w, long h, bool fo
 
 enum { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
 
-// Bytes per pixel of a bit-field picture by its masks, as the loader chooses its depth; 0 for
+// Bytes per pixel of a bit-field picture by its masks, as load_bmp_pf chooses its depth; 0 for
 // masks that it does not load.
-int bit_field_pixel_bytes(const unsigned char *masks)
+int bit_field_pixel_bytes(Reader masks)
 {
-    const uint32_t red = read_le(masks, 4), blue = read_le(masks + 8, 4);
+    const uint32_t red = read_le(masks, 4);
+    skip(masks, 4);
+    const uint32_t blue = read_le(masks, 4);
     if (blue == 0x001f && (red == 0x7c00 || red == 0xf800))
         return 2;
     if (blue == 0x0000ff && red == 0xff0000)
@@ -101,45 +95,49 @@ int bit_field_pixel_bytes(const unsigned char *masks)
 
 } // namespace
 
+// The headers as read_bmfileheader, read_win_bminfoheader and read_os2_bminfoheader read them,
+// then the pixels as load_bmp_pf's readers for each compression take them.
 bool bmp_bytes_are_safe(const unsigned char *data, size_t size)
 {
     enum { FILE_HEADER = 14, WINDOWS_HEADER = 40, OS2_HEADER = 12, MASKS = 12 };
     if (size < FILE_HEADER + OS2_HEADER || data[0] != 'B' || data[1] != 'M')
         return false;
-    const uint32_t offset = read_le(data + 10, 4);
-    const uint32_t header = read_le(data + 14, 4);
+    Reader file = {data, size, 10, true};
+    const uint32_t offset = read_le(file, 4);
+    const uint32_t header = read_le(file, 4);
     if ((header != WINDOWS_HEADER && header != OS2_HEADER) || size < FILE_HEADER + header)
         return false;
-    const unsigned char *info = data + FILE_HEADER;
     const bool os2 = header == OS2_HEADER;
     // The sizes as the loader keeps them: OS/2's in 16 bits without a sign, Windows' in 32 bits,
     // where a negative height (rows stored from the top) turns into a huge one.
-    const uint32_t w = os2 ? read_le(info + 4, 2) : read_le(info + 4, 4);
-    const uint32_t h = os2 ? read_le(info + 6, 2) : read_le(info + 8, 4);
-    const unsigned bits = read_le(info + (os2 ? 10 : 14), 2);
-    const uint32_t compression = os2 ? uint32_t{BI_RGB} : read_le(info + 16, 4);
-    if (w == 0 || h == 0 || w > MAX_SIDE || h > MAX_SIDE || uint64_t{w} * h > MAX_PIXELS)
+    const int side_bytes = os2 ? 2 : 4;
+    const uint32_t w = read_le(file, side_bytes);
+    const uint32_t h = read_le(file, side_bytes);
+    skip(file, 2); // planes
+    const unsigned bits = read_le(file, 2);
+    const uint32_t compression = os2 ? uint32_t{BI_RGB} : read_le(file, 4);
+    if (w == 0 || h == 0 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE ||
+        uint64_t{w} * h > MAX_PICTURE_PIXELS)
         return false;
 
     // The loader reads the pixels right after what it takes for the palette, all up to the
     // stated data offset, or right after the masks of a bit-field picture; the offset itself
     // it never seeks to.
-    size_t start = FILE_HEADER + header;
+    Reader pixels = {data, size, FILE_HEADER + header, true};
     int bit_field_bytes = 0;
     if (compression == BI_BITFIELDS) {
-        if (start + MASKS > size)
+        if (!has(pixels, MASKS))
             return false;
-        bit_field_bytes = bit_field_pixel_bytes(data + start);
-        start += MASKS;
+        bit_field_bytes = bit_field_pixel_bytes(pixels);
+        skip(pixels, MASKS);
     } else {
-        const int32_t palette = static_cast<int32_t>(offset - start);
+        const int32_t palette = static_cast<int32_t>(offset - pixels.pos);
         if (palette > 0)
-            start += palette;
+            skip(pixels, palette);
     }
-    if (start > size)
+    if (!pixels.ok)
         return false;
-    const unsigned char *pixels = data + start;
-    const size_t pixel_bytes = size - start;
+    const size_t pixel_bytes = size - pixels.pos;
     switch (compression) {
     case BI_RGB: {
         if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
@@ -152,9 +150,9 @@ bool bmp_bytes_are_safe(const unsigned char *data, size_t size)
         return bit_field_bytes && row * h <= pixel_bytes;
     }
     case BI_RLE8:
-        return bits == 8 && rle_is_safe(pixels, pixel_bytes, w, h, false);
+        return bits == 8 && rle_is_safe(pixels, w, h, false);
     case BI_RLE4:
-        return bits == 4 && rle_is_safe(pixels, pixel_bytes, w, h, true);
+        return bits == 4 && rle_is_safe(pixels, w, h, true);
     default:
         return false;
     }

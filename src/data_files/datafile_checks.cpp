@@ -1,15 +1,17 @@
 // datafile_checks.cpp: checks a datafile before the library loads it, walking every object
-// the way the library's loaders read it. The loaders trust every size and count that a file
+// the way load_datafile and the readers that it calls read it; each walk names the reader that
+// it walks beside. The loaders trust every size and count that a file
 // states and crash, hang or run out of memory on damaged files, so each is held against what
 // the file really holds and against the library's own limits, and what loading will allocate
 // is summed up against one budget. Objects are read through the library's own packfile and
 // chunk reading, which also unpacks what is packed.
 #include "data_files.h"
 
+#include "byte_reader.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -22,8 +24,9 @@ enum { MAX_ENTRIES = 1 << 14, MAX_NESTING = 8 };
 // Ranges of one font, for the same walk: it costs the square of their count. Fonts converted
 // from whole typefaces hold some hundreds; 4096 cost 8 million steps, a few milliseconds.
 enum { MAX_FONT_RANGES = 4096 };
-// The file's own bytes bound the time that the walk and the loader take reading it.
-const long MAX_FILE_BYTES = 64L << 20;
+// The longest font file taken: its own bytes bound the time that the walk and the loader take
+// reading it.
+const long MAX_FONT_FILE_BYTES = 64L << 20;
 // What loading one file may allocate in all: pixels, line tables, glyphs, the glyphs that the
 // loader adds to the older font formats, stated sizes. The program's own fonts.dat needs
 // 0.02 MiB of it, the largest of the other safe files that the tests make (two compiled
@@ -32,53 +35,9 @@ const long MAX_FILE_BYTES = 64L << 20;
 // program runs on: it leaves room within the 1 GiB of a small Raspberry Pi and within a 32-bit
 // address space.
 const uint64_t LOAD_BUDGET = uint64_t{256} << 20;
-// Sides of glyphs and bitmaps: the library keeps a one-colour glyph's width and height in a
-// short, and sides within one keep every count of pixels that its loaders form in an int.
-const uint32_t MAX_SIDE = SHRT_MAX;
-
-// A bounds-checked reader over one object's bytes; once a read runs past the end, `ok` stays
-// false.
-struct Reader {
-    const unsigned char *data;
-    size_t size;
-    size_t pos;
-    bool ok;
-};
-
-bool has(Reader &r, uint64_t n)
-{
-    if (!r.ok || n > r.size - r.pos)
-        r.ok = false;
-    return r.ok;
-}
-
-void skip(Reader &r, uint64_t n)
-{
-    if (has(r, n))
-        r.pos += n;
-}
-
-// Numbers as pack_mgetw/pack_mgetl (big-endian) and pack_igetw/pack_igetl (little-endian) read
-// them.
-uint32_t read_be(Reader &r, int bytes)
-{
-    uint32_t value = 0;
-    if (!has(r, bytes))
-        return 0;
-    for (int i = 0; i < bytes; i++)
-        value = value << 8 | r.data[r.pos++];
-    return value;
-}
-
-uint32_t read_le(Reader &r, int bytes)
-{
-    uint32_t value = 0;
-    if (!has(r, bytes))
-        return 0;
-    for (int i = 0; i < bytes; i++)
-        value |= static_cast<uint32_t>(r.data[r.pos++]) << (8 * i);
-    return value;
-}
+// Sides of glyphs, bitmaps and sprites: the library keeps a one-colour glyph's width and height
+// in a short, and sides within one keep every count of pixels that its loaders form in an int.
+const uint32_t MAX_OBJECT_SIDE = SHRT_MAX;
 
 // What is left of the limits while one file is walked.
 struct Budget {
@@ -130,50 +89,60 @@ uint64_t made_sprite_bytes(uint64_t w, uint64_t h)
            block(sizeof(RLE_SPRITE) + sprite);
 }
 
-// Bytes that the loader reads for one pixel of a stored bitmap, by its depth (negative: with
-// alpha); 0 for the depths that it cannot load.
-int stored_pixel_bytes(int bits)
+// What the library does with each depth of a stored bitmap, glyph or RLE sprite (negative: with
+// alpha): the bytes that the loader reads for a pixel and that it keeps in memory; for an RLE
+// sprite the bytes of a code, the code that ends a row in the file, where the loader ends it,
+// and the one that ends it in memory, where the drawer does. The loader keeps every other RLE
+// code as it is, so a run that has the length of the memory's end would end the row early when
+// the sprite is drawn, and its pixels would be read as codes.
+struct Depth {
+    int bits, stored, in_memory, rle_word;
+    uint32_t rle_file_end, rle_memory_end;
+};
+// clang-format off
+// bits  stored  in memory  RLE code  RLE row end in the file  in memory
+const Depth DEPTHS[] = {
+    {8,   1,      1,         1,        MASK_COLOR_8,            MASK_COLOR_8},
+    {15,  2,      2,         2,        MASK_COLOR_16,           MASK_COLOR_15},
+    {16,  2,      2,         2,        MASK_COLOR_16,           MASK_COLOR_16},
+    {24,  3,      3,         4,        MASK_COLOR_32,           MASK_COLOR_24},
+    {32,  3,      4,         4,        MASK_COLOR_32,           MASK_COLOR_32},
+    {-32, 4,      4,         4,        MASK_COLOR_32,           MASK_COLOR_32},
+};
+// clang-format on
+
+// The depth's row, null for the depths that the library cannot load.
+const Depth *depth_of(int bits)
 {
-    switch (bits) {
-    case 8:
-        return 1;
-    case 15:
-    case 16:
-        return 2;
-    case 24:
-    case 32:
-        return 3;
-    case -32:
-        return 4;
-    default:
-        return 0;
-    }
+    const Depth *depth = std::find_if(std::begin(DEPTHS), std::end(DEPTHS),
+                                      [&](const Depth &d) { return d.bits == bits; });
+    return depth == std::end(DEPTHS) ? nullptr : depth;
 }
 
 // A bitmap of the loader's: made at its stored depth, then, where the loader may convert it,
 // made again at the screen's.
-uint64_t loaded_bitmap_bytes(uint64_t w, uint64_t h, int bits, bool converted)
+uint64_t loaded_bitmap_bytes(uint64_t w, uint64_t h, const Depth &depth, bool converted)
 {
-    const int in_memory = (std::abs(bits) + 7) / 8;
-    return bitmap_bytes(w, h, in_memory) + (converted ? bitmap_bytes(w, h, DEEPEST_PIXEL) : 0);
+    return bitmap_bytes(w, h, depth.in_memory) +
+           (converted ? bitmap_bytes(w, h, DEEPEST_PIXEL) : 0);
 }
 
-bool sides_are_safe(uint32_t w, uint32_t h) { return w <= MAX_SIDE && h <= MAX_SIDE; }
+bool sides_are_safe(uint32_t w, uint32_t h) { return w <= MAX_OBJECT_SIDE && h <= MAX_OBJECT_SIDE; }
 
-// A bitmap as the loader reads it: width, height, then its pixels. The library makes a
-// compiled sprite with get_rle_sprite, which copies the rows from scratch memory that exists
-// only once a row has been written: a compiled sprite needs a row.
+// A bitmap as read_bitmap reads it (and read_compiled_sprite, which makes a compiled sprite of
+// one): its depth, width, height, then its pixels. The library makes a compiled sprite with
+// get_rle_sprite, which copies the rows from scratch memory that exists only once a row has
+// been written: a compiled sprite needs a row.
 bool skip_bitmap(Reader &r, Budget &budget, bool compiled)
 {
-    const int bits = static_cast<int16_t>(read_be(r, 2));
-    const int bytes = stored_pixel_bytes(bits);
+    const Depth *depth = depth_of(static_cast<int16_t>(read_be(r, 2)));
     const uint32_t w = read_be(r, 2);
     const uint32_t h = read_be(r, 2);
-    if (!r.ok || !bytes || !sides_are_safe(w, h) || (compiled && h == 0) ||
+    if (!r.ok || !depth || !sides_are_safe(w, h) || (compiled && h == 0) ||
         !spend(budget,
-               loaded_bitmap_bytes(w, h, bits, true) + (compiled ? made_sprite_bytes(w, h) : 0)))
+               loaded_bitmap_bytes(w, h, *depth, true) + (compiled ? made_sprite_bytes(w, h) : 0)))
         return false;
-    skip(r, uint64_t{w} * h * bytes);
+    skip(r, uint64_t{w} * h * depth->stored);
     return r.ok;
 }
 
@@ -185,20 +154,19 @@ enum { MONO_DEPTH = 1, OLD_MONO_DEPTH = 255, OLD_COLOUR_DEPTH = 0 };
 // width but some height would be drawn far past its row.
 bool glyph_is_safe(uint32_t w, uint32_t h) { return sides_are_safe(w, h) && (w > 0 || h == 0); }
 
-// A glyph as the loader reads it, one-colour (1 bit a pixel, rows padded to bytes, in a block of
-// its own with a pointer to it) or a bitmap of `depth`, which the loader converts unless it is
-// of 8 bits.
-bool skip_glyph(Reader &r, int depth, Budget &budget)
+// A glyph as read_font_mono and read_font_color read it: one-colour (`depth` null: 1 bit a
+// pixel, rows padded to bytes, in a block of its own with a pointer to it) or a bitmap of
+// `depth`, which the loader converts unless it is of 8 bits.
+bool skip_glyph(Reader &r, const Depth *depth, Budget &budget)
 {
     const uint32_t w = read_be(r, 2);
     const uint32_t h = read_be(r, 2);
     if (!r.ok || !glyph_is_safe(w, h))
         return false;
-    const uint64_t bytes = depth == MONO_DEPTH ? uint64_t{(w + 7) / 8} * h
-                                               : uint64_t{w} * h * stored_pixel_bytes(depth);
-    const uint64_t allocated = depth == MONO_DEPTH
-                                   ? block(sizeof(FONT_GLYPH) + bytes) + sizeof(void *)
-                                   : loaded_bitmap_bytes(w, h, depth, depth != 8) + sizeof(void *);
+    const uint64_t bytes = !depth ? uint64_t{(w + 7) / 8} * h : uint64_t{w} * h * depth->stored;
+    const uint64_t allocated =
+        !depth ? block(sizeof(FONT_GLYPH) + bytes) + sizeof(void *)
+               : loaded_bitmap_bytes(w, h, *depth, depth->bits != 8) + sizeof(void *);
     if (!spend(budget, allocated))
         return false;
     skip(r, bytes);
@@ -213,7 +181,8 @@ const uint32_t LAST_CODE_POINT = 0x10FFFF;
 const uint64_t FONT_BYTES = block(sizeof(FONT));
 const uint64_t RANGE_BYTES = block(2 * sizeof(int) + 2 * sizeof(void *));
 
-// A font of the fixed-height format, `height` given, or of ranges.
+// A font of the fixed-height format, `height` given, as read_font_fixed reads it, or of ranges,
+// as read_font reads it.
 bool font_is_safe(Reader r, int height, Budget &budget)
 {
     if (height > 0) {
@@ -235,8 +204,9 @@ bool font_is_safe(Reader r, int height, Budget &budget)
             depth = MONO_DEPTH;
         if (depth == OLD_COLOUR_DEPTH)
             depth = 8;
-        if ((depth != MONO_DEPTH && !stored_pixel_bytes(depth)) ||
-            (font_depth && depth != font_depth) || !take_entry(budget))
+        const Depth *glyph_depth = depth == MONO_DEPTH ? nullptr : depth_of(depth);
+        if ((depth != MONO_DEPTH && !glyph_depth) || (font_depth && depth != font_depth) ||
+            !take_entry(budget))
             return false;
         font_depth = depth;
         const uint32_t begin = read_be(r, 4);
@@ -244,7 +214,7 @@ bool font_is_safe(Reader r, int height, Budget &budget)
         if (begin > end || end > LAST_CODE_POINT || !spend(budget, 2 * RANGE_BYTES))
             return false;
         for (uint32_t c = begin; c <= end; c++)
-            if (!skip_glyph(r, depth, budget))
+            if (!skip_glyph(r, glyph_depth, budget))
                 return false;
     }
     return r.ok;
@@ -264,9 +234,9 @@ bool skip_stream(PACKFILE *f, uint64_t bytes)
     return !pack_ferror(f);
 }
 
-// A font of the older proportional format, its height read. The loader reads 8-bit glyphs
-// until pack_feof, not up to the object's stated size: where a packed object's stream ends
-// inside a back-reference, pack_feof stays false and the loader unpacks on into the bytes that
+// A font of the older proportional format, its height read, as read_font_prop reads it. It reads
+// 8-bit glyphs until pack_feof, not up to the object's stated size: where a packed object's stream
+// ends inside a back-reference, pack_feof stays false and the loader unpacks on into the bytes that
 // follow the object. This walk reads on with it, glyph by glyph through the library's own
 // reading, so that the objects after it are walked from where the loader reads them too. The
 // loader then fills up the 224 glyphs with blank ones of 8 x the tallest glyph's height.
@@ -286,35 +256,20 @@ bool proportional_font_is_safe(PACKFILE *f, Budget &budget)
                              (OLD_FONT_GLYPHS - glyphs) * bitmap_bytes(8, height, 1));
 }
 
-// RLE sprites by depth: the bytes of a code and of a stored pixel, the code that ends a row in
-// the file, where the loader ends it, and the one that ends it in memory, where the drawer does.
-// The loader keeps every other code as it is, so a run that has the length of the memory's end
-// would end the row early when the sprite is drawn, and its pixels would be read as codes.
-struct RleDepth {
-    int bits, word, pixel;
-    uint32_t file_end, memory_end;
-};
-const RleDepth RLE_DEPTHS[] = {
-    {8, 1, 1, MASK_COLOR_8, MASK_COLOR_8},    {15, 2, 2, MASK_COLOR_16, MASK_COLOR_15},
-    {16, 2, 2, MASK_COLOR_16, MASK_COLOR_16}, {24, 4, 3, MASK_COLOR_32, MASK_COLOR_24},
-    {32, 4, 3, MASK_COLOR_32, MASK_COLOR_32}, {-32, 4, 4, MASK_COLOR_32, MASK_COLOR_32},
-};
-
-// An RLE sprite: the loader copies 8-bit codes as they are and unpacks deeper ones into a block
-// of the stated size without a bound, so the rows must end within it, and the stated size may
-// be no more than such a sprite can need. Either way the sprite is drawn once when the library
-// converts it to the screen's depth: every row must stay within the width, and the conversion
-// makes a new sprite, which needs a row (see skip_bitmap).
+// An RLE sprite, as read_rle_sprite reads it: the loader copies 8-bit codes as they are and
+// unpacks deeper ones into a block of the stated size without a bound, so the rows must end within
+// it, and the stated size may be no more than such a sprite can need. Either way the sprite is
+// drawn once when the library converts it to the screen's depth: every row must stay within the
+// width, and the conversion makes a new sprite, which needs a row (see skip_bitmap).
 bool rle_sprite_is_safe(Reader r, Budget &budget)
 {
     const int bits = static_cast<int16_t>(read_be(r, 2));
+    const Depth *depth = depth_of(bits);
     const uint32_t w = read_be(r, 2);
     const uint32_t h = read_be(r, 2);
     const int32_t size = static_cast<int32_t>(read_be(r, 4));
-    const RleDepth *depth = std::find_if(std::begin(RLE_DEPTHS), std::end(RLE_DEPTHS),
-                                         [&](const RleDepth &d) { return d.bits == bits; });
-    if (!r.ok || depth == std::end(RLE_DEPTHS) || !sides_are_safe(w, h) || h == 0 || size < 0 ||
-        static_cast<uint64_t>(size) > rle_bytes(w, h, depth->word) ||
+    if (!r.ok || !depth || !sides_are_safe(w, h) || h == 0 || size < 0 ||
+        static_cast<uint64_t>(size) > rle_bytes(w, h, depth->rle_word) ||
         !spend(budget, block(sizeof(RLE_SPRITE) + size) + made_sprite_bytes(w, h)))
         return false;
     Reader codes = r;
@@ -327,21 +282,21 @@ bool rle_sprite_is_safe(Reader r, Budget &budget)
     for (uint32_t y = 0; y < h; y++) {
         int64_t x = 0;
         for (;;) {
-            const uint32_t code = read_le(codes, depth->word);
-            if (!codes.ok || (code == depth->memory_end && code != depth->file_end))
+            const uint32_t code = read_le(codes, depth->rle_word);
+            if (!codes.ok || (code == depth->rle_memory_end && code != depth->rle_file_end))
                 return false;
-            unpacked += depth->word;
-            if (code == depth->file_end)
+            unpacked += depth->rle_word;
+            if (code == depth->rle_file_end)
                 break;
-            const int64_t run = depth->word == 1   ? static_cast<int8_t>(code)
-                                : depth->word == 2 ? static_cast<int16_t>(code)
-                                                   : static_cast<int32_t>(code);
+            const int64_t run = depth->rle_word == 1   ? static_cast<int8_t>(code)
+                                : depth->rle_word == 2 ? static_cast<int16_t>(code)
+                                                       : static_cast<int32_t>(code);
             if (run < 0) {
                 x -= run;
             } else {
                 x += run;
-                skip(codes, static_cast<uint64_t>(run) * depth->pixel);
-                unpacked += static_cast<uint64_t>(run) * depth->word;
+                skip(codes, static_cast<uint64_t>(run) * depth->stored);
+                unpacked += static_cast<uint64_t>(run) * depth->rle_word;
             }
             if (x > w)
                 return false;
@@ -350,6 +305,7 @@ bool rle_sprite_is_safe(Reader r, Budget &budget)
     return codes.ok && (bits == 8 || unpacked <= static_cast<uint64_t>(size));
 }
 
+// A sample as read_sample reads it: its bits (negative: stereo), frequency, length, samples.
 bool sample_is_safe(Reader r, Budget &budget)
 {
     const int16_t bits = static_cast<int16_t>(read_be(r, 2));
@@ -363,6 +319,7 @@ bool sample_is_safe(Reader r, Budget &budget)
 
 enum { MIDI_TRACK_COUNT = 32 };
 
+// A MIDI piece as read_midi reads it: its divisions, then each track's length and bytes.
 bool midi_is_safe(Reader r, Budget &budget)
 {
     read_be(r, 2); // divisions
@@ -377,8 +334,9 @@ bool midi_is_safe(Reader r, Budget &budget)
     return r.ok && spend(budget, allocated);
 }
 
-// Objects of the types that the library loads with a reader of its own; all others it keeps
-// as plain bytes, which are safe once they are all there.
+// An object's body, by the reader that load_object picks for its type: the types that the
+// library loads with a reader of its own; all others it keeps as plain bytes, which are safe
+// once they are all there.
 bool body_is_safe(int type, const std::vector<unsigned char> &body, Budget &budget)
 {
     Reader r = {body.data(), body.size(), 0, true};
@@ -409,8 +367,8 @@ bool read_exactly(PACKFILE *f, long bytes, std::vector<unsigned char> &out)
     return pack_fread(out.data(), bytes, f) == bytes && !pack_ferror(f);
 }
 
-// A font object: its height tells its format, and the older proportional one is read from the
-// stream as the loader reads it.
+// A font object, as load_font_object reads it: its height tells its format, and the older
+// proportional one is read from the stream as the loader reads it.
 bool font_object_is_safe(PACKFILE *chunk, long stated, Budget &budget)
 {
     std::vector<unsigned char> body;
@@ -425,10 +383,11 @@ bool font_object_is_safe(PACKFILE *chunk, long stated, Budget &budget)
 
 bool datafile_objects_are_safe(PACKFILE *f, int fonts, int depth, Budget &budget);
 
-// One object as the loader reads it: its chunk holds the object's bytes, unpacked by the
-// library when the object is packed; a nested datafile is walked object by object. An object's
-// bytes count against the budget at least as they are, whatever the loader keeps of them: the
-// walk holds them and the loader reads through them.
+// One object as load_object reads it, between pack_fopen_chunk and pack_fclose_chunk: its chunk
+// holds the object's bytes, unpacked by the library when the object is packed; a nested
+// datafile is walked object by object. An object's bytes count against the budget at least as
+// they are, whatever the loader keeps of them: the walk holds them and the loader reads through
+// them.
 bool object_is_safe(PACKFILE *f, int type, int depth, Budget &budget)
 {
     PACKFILE *chunk = pack_fopen_chunk(f, FALSE);
@@ -478,9 +437,9 @@ bool text_converts_safely(const std::vector<unsigned char> &text)
     return true;
 }
 
-// A property, its type read: its text, kept with a zero after it and converted to the
-// program's text format (at most as long again), and its place in its object's list. DAT_END
-// would end that list early.
+// A property as _load_property reads it, its type read: its text, kept with a zero after it and
+// converted to the program's text format (at most as long again), and its place in its object's
+// list. DAT_END would end that list early.
 bool property_is_safe(PACKFILE *f, std::vector<unsigned char> &text, Budget &budget)
 {
     const int type = static_cast<int32_t>(pack_mgetl(f));
@@ -490,8 +449,9 @@ bool property_is_safe(PACKFILE *f, std::vector<unsigned char> &text, Budget &bud
            spend(budget, 2 * block(uint64_t(size) + 1) + sizeof(DATAFILE_PROPERTY));
 }
 
-// The objects' list; types are read as the loader keeps them, in an int, where FF FF FF FF is
-// DAT_END, which marks the unused places of the library's table of types: it has no loader.
+// The objects' list, as load_file_object reads it; types are read as the loader keeps them, in
+// an int, where FF FF FF FF is DAT_END, which marks the unused places of the library's table of
+// types: it has no loader.
 bool datafile_objects_are_safe(PACKFILE *f, int fonts, int depth, Budget &budget)
 {
     const int count = static_cast<int32_t>(pack_mgetl(f));
@@ -517,7 +477,7 @@ bool datafile_objects_are_safe(PACKFILE *f, int fonts, int depth, Budget &budget
 
 bool datafile_is_safe(const char *name, int fonts)
 {
-    if (file_size_ex(name) > static_cast<uint64_t>(MAX_FILE_BYTES))
+    if (file_size_ex(name) > static_cast<uint64_t>(MAX_FONT_FILE_BYTES))
         return false;
     PACKFILE *f = pack_fopen(name, F_READ_PACKED);
     if (!f)
