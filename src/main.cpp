@@ -1,4 +1,4 @@
-// main.cpp: the program's entry.
+// main.cpp: the program's entry, above all its parts: it brings the program up and opens the menu.
 #include "app.h"
 #include "data_files.h"
 #include "screens.h"
