@@ -4,13 +4,13 @@ if(WIN32)
   include(${PROJECT_SOURCE_DIR}/packaging/windows/allegro.cmake)
 elseif(TARVOLIN_SANITIZE)
   # The sanitizers see into the library too: a static Allegro built with them by
-  # scripts/sanitized-allegro/build-allegro.sh, under the name that Debian's Allegro has otherwise.
+  # allegro-from-source/build-allegro.sh, under the name that Debian's Allegro has otherwise.
   find_package(PkgConfig REQUIRED)
   set(ALLEGRO_SANITIZED_PREFIX ${CMAKE_BINARY_DIR}/allegro/install
-    CACHE PATH "Where scripts/sanitized-allegro/build-allegro.sh installed Allegro")
+    CACHE PATH "Where build-allegro.sh installed the sanitized Allegro")
   if(NOT EXISTS ${ALLEGRO_SANITIZED_PREFIX}/lib/liballeg.a)
     message(FATAL_ERROR "no ${ALLEGRO_SANITIZED_PREFIX}/lib/liballeg.a: run "
-      "scripts/sanitized-allegro/build-allegro.sh")
+      "allegro-from-source/build-allegro.sh sanitize")
   endif()
   set(ENV{PKG_CONFIG_PATH} ${ALLEGRO_SANITIZED_PREFIX}/lib/pkgconfig)
   pkg_check_modules(ALLEGRO REQUIRED allegro)

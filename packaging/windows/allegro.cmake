@@ -3,7 +3,8 @@
 set(ALLEGRO_WINDOWS_PREFIX "" CACHE PATH "Where build-allegro.sh installed Allegro for Windows")
 set(ALLEGRO_WINDOWS_LIBRARY ${ALLEGRO_WINDOWS_PREFIX}/lib/liballeg.a)
 if(NOT EXISTS ${ALLEGRO_WINDOWS_LIBRARY})
-  message(FATAL_ERROR "no ${ALLEGRO_WINDOWS_LIBRARY}: run packaging/windows/build-allegro.sh")
+  message(FATAL_ERROR "no ${ALLEGRO_WINDOWS_LIBRARY}: run "
+    "allegro-from-source/build-allegro.sh windows")
 endif()
 add_library(PkgConfig::ALLEGRO INTERFACE IMPORTED)
 target_include_directories(PkgConfig::ALLEGRO INTERFACE ${ALLEGRO_WINDOWS_PREFIX}/include)
