@@ -6,15 +6,14 @@
 # only when the build fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-usage="usage: build-allegro.sh windows|sanitize DIR SOURCE_DIR"
-[ $# -eq 3 ] || { echo "$usage" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: build-allegro.sh TARGET DIR SOURCE_DIR" >&2; exit 2; }
 target=$1
 
 # Options common to every target: the library alone, static, without its add-ons.
 options=(-DSHARED=off -DWANT_EXAMPLES=off -DWANT_TESTS=off -DWANT_TOOLS=off -DWANT_DOCS=off
     -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off -DWANT_LOGG=off -DWANT_JPGALLEG=off)
-# Per target: its build type, its options, and the files besides its patches that it builds
-# with, which a change of rebuilds the library.
+# Per target: its build type, its options, and the files other than its patches that it builds
+# with.
 case $target in
 windows)
     # With the Windows program's own toolchain file.
@@ -35,7 +34,7 @@ sanitize)
         -DWANT_LINUX_CONSOLE=off -DWANT_ALSA=off -DWANT_JACK=off -DWANT_X11=on)
     files=("$include")
     ;;
-*) echo "$usage" >&2; exit 2 ;;
+*) echo "build-allegro.sh: no such target: $target" >&2; exit 2 ;;
 esac
 
 mkdir -p "$2"
