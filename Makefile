@@ -28,13 +28,15 @@ build: configure
 run: build
 	cd $(BUILD) && ./tarvolin
 
-# Allegro's source, fetched from Debian once for the sanitizer build and the Windows build.
+# Allegro's source, fetched from Debian once for the sanitizer build and the Windows build, which
+# build their Allegro from it with allegro-from-source/build-allegro.sh.
 ALLEGRO_SOURCE := $(BUILD)/allegro-source
+BUILD_ALLEGRO := bash allegro-from-source/build-allegro.sh
 
 # Against Allegro built with the same sanitizers, once, into build-sanitize/allegro.
 sanitize-build: NEEDS += test sanitize
 sanitize-build: deps
-	bash scripts/sanitized-allegro/build-allegro.sh $(SANITIZE_BUILD)/allegro $(ALLEGRO_SOURCE)
+	$(BUILD_ALLEGRO) sanitize $(SANITIZE_BUILD)/allegro $(ALLEGRO_SOURCE)
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLIN_SANITIZE=ON \
 	    -DBUILD_TESTING=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
@@ -73,12 +75,12 @@ format:
 
 # The Windows program, cross-built with the same sources and data files, and its installer and
 # zip: build/windows/tarvolin-VERSION-win64-setup.exe and tarvolin-VERSION-win64.zip. Allegro
-# for Windows is built once, into build/windows/allegro (packaging/windows/).
+# for Windows is built once, into build/windows/allegro.
 WINDOWS_BUILD := $(BUILD)/windows
 windows: NEEDS += windows
 windows: build
 	cmake --build $(BUILD) --target windows_icon
-	bash packaging/windows/build-allegro.sh $(WINDOWS_BUILD)/allegro $(ALLEGRO_SOURCE)
+	$(BUILD_ALLEGRO) windows $(WINDOWS_BUILD)/allegro $(ALLEGRO_SOURCE)
 	cmake -S . -B $(WINDOWS_BUILD)/program -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/packaging/windows/mingw64.cmake \
 	    -DALLEGRO_WINDOWS_PREFIX=$(CURDIR)/$(WINDOWS_BUILD)/allegro/install \

@@ -1,16 +1,31 @@
 # allegro.cmake: where Allegro 4.4 comes from, as the target PkgConfig::ALLEGRO: Debian's library,
-# the static one built with the sanitizers, or the static one cross-built for Windows.
+# or a static one built by allegro-from-source/build-allegro.sh, with the sanitizers or for
+# Windows.
 if(WIN32)
-  include(${PROJECT_SOURCE_DIR}/packaging/windows/allegro.cmake)
+  # Cross-built for Windows, with what a static Allegro needs from Windows.
+  set(ALLEGRO_WINDOWS_PREFIX "" CACHE PATH "Where build-allegro.sh installed Allegro for Windows")
+  set(ALLEGRO_WINDOWS_LIBRARY ${ALLEGRO_WINDOWS_PREFIX}/lib/liballeg.a)
+  if(NOT EXISTS ${ALLEGRO_WINDOWS_LIBRARY})
+    message(FATAL_ERROR "no ${ALLEGRO_WINDOWS_LIBRARY}: run "
+      "allegro-from-source/build-allegro.sh windows")
+  endif()
+  add_library(PkgConfig::ALLEGRO INTERFACE IMPORTED)
+  target_include_directories(PkgConfig::ALLEGRO INTERFACE ${ALLEGRO_WINDOWS_PREFIX}/include)
+  # Without ALLEGRO_STATICLINK the headers ask for the DLL's __imp_ symbols.
+  target_compile_definitions(PkgConfig::ALLEGRO INTERFACE ALLEGRO_STATICLINK)
+  target_link_libraries(PkgConfig::ALLEGRO INTERFACE ${ALLEGRO_WINDOWS_LIBRARY}
+    kernel32 user32 gdi32 comdlg32 ole32 dinput ddraw dxguid winmm dsound)
+  # One exe that needs only the system's DLLs.
+  add_link_options(-static -static-libgcc -static-libstdc++)
 elseif(TARVOLIN_SANITIZE)
-  # The sanitizers see into the library too: a static Allegro built with them by
-  # scripts/sanitized-allegro/build-allegro.sh, under the name that Debian's Allegro has otherwise.
+  # The sanitizers see into the library too: a static Allegro built with them, under the name
+  # that Debian's Allegro has otherwise.
   find_package(PkgConfig REQUIRED)
   set(ALLEGRO_SANITIZED_PREFIX ${CMAKE_BINARY_DIR}/allegro/install
-    CACHE PATH "Where scripts/sanitized-allegro/build-allegro.sh installed Allegro")
+    CACHE PATH "Where build-allegro.sh installed the sanitized Allegro")
   if(NOT EXISTS ${ALLEGRO_SANITIZED_PREFIX}/lib/liballeg.a)
     message(FATAL_ERROR "no ${ALLEGRO_SANITIZED_PREFIX}/lib/liballeg.a: run "
-      "scripts/sanitized-allegro/build-allegro.sh")
+      "allegro-from-source/build-allegro.sh sanitize")
   endif()
   set(ENV{PKG_CONFIG_PATH} ${ALLEGRO_SANITIZED_PREFIX}/lib/pkgconfig)
   pkg_check_modules(ALLEGRO REQUIRED allegro)
