@@ -31,7 +31,7 @@ log=$pi_dir/$arch/$name.log
         options=() targets=(all)
     else
         options=(-DBUILD_TESTING=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
-        targets=(tarvolin data_files desktop_files)
+        targets=(tarvolin built_data_files desktop_files)
     fi
     cmake -S /src -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_TOOLCHAIN_FILE="/src/packaging/pi/$arch.cmake" "${options[@]}"

@@ -23,7 +23,7 @@ build() {
         unset SOURCE_DATE_EPOCH
         cmake -S "$1" -B "$1/build" -DBUILD_TESTING=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
             >"$work/log" 2>&1
-        cmake --build "$1/build" -j 2 --target tarvolin data_files desktop_files >>"$work/log" 2>&1
+        cmake --build "$1/build" -j 2 --target tarvolin built_data_files desktop_files >>"$work/log" 2>&1
         cd "$1/build" && cpack -G DEB >>"$work/log" 2>&1
     ) || { cat "$work/log"; exit 1; }
 }
