@@ -12,15 +12,7 @@
 
 namespace {
 
-// The largest picture taken, a million pixels (1024 x 1024), loads in 24 bits, the depth that
-// costs most, within a third of the trial's processor time on an ARMv7 under emulation (0.8 s a
-// million pixels, 14 times this on amd64). A larger one could be shown on a fast machine and
-// refused by the trial on a slow one; so it is refused on every machine, at once. The help
-// screen shows 595 x 465 pixels of a picture.
-enum { MAX_PICTURE_SIDE = 1 << 15, MAX_PICTURE_PIXELS = 1 << 20 };
-// How much of a picture file is read and checked: the largest picture taken, with its headers
-// and palette. Of a longer file the loader reads no further.
-const size_t PICTURE_READ_BYTES = size_t{MAX_PICTURE_PIXELS} * 4 + (1 << 16);
+enum { MAX_PICTURE_SIDE = 1 << 15 };
 
 bool read_start(const char *name, std::vector<unsigned char> &bytes)
 {
@@ -29,7 +21,8 @@ bool read_start(const char *name, std::vector<unsigned char> &bytes)
         return false;
     unsigned char block[1 << 16];
     size_t got;
-    while (bytes.size() < PICTURE_READ_BYTES && (got = std::fread(block, 1, sizeof block, f)) > 0)
+    while (bytes.size() < PICTURE_FILE_MAX_BYTES &&
+           (got = std::fread(block, 1, sizeof block, f)) > 0)
         bytes.insert(bytes.end(), block, block + got);
     const bool ok = !std::ferror(f);
     std::fclose(f);
@@ -117,7 +110,7 @@ bool bmp_bytes_are_safe(const unsigned char *data, size_t size)
     const unsigned bits = read_le(file, 2);
     const uint32_t compression = os2 ? uint32_t{BI_RGB} : read_le(file, 4);
     if (w == 0 || h == 0 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE ||
-        uint64_t{w} * h > MAX_PICTURE_PIXELS)
+        uint64_t{w} * h > PICTURE_MAX_PIXELS)
         return false;
 
     // The loader reads the pixels right after what it takes for the palette, all up to the

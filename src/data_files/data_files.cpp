@@ -1,5 +1,11 @@
-// data_files.cpp: loading the font file and the help picture, refusing unusable ones.
+// data_files.cpp: taking the font file and the help picture in, and loading them once their
+// trial has passed; unusable ones come back as null.
 #include "data_files.h"
+
+#include "private_copy.h"
+
+#include <cstdint>
+#include <vector>
 
 const char FONT_FILE[] = "fonts.dat";
 const char HELP_PICTURE_FILE[] = "hilf.bmp";
@@ -14,8 +20,60 @@ bool holds_fonts(const DATAFILE *data)
     return true;
 }
 
-// The font file's trial started by start_font_file_trial and not yet taken by a load; its trial
-// is null where the check refused the file.
+static uint32_t big_endian(const std::vector<unsigned char> &bytes, size_t at)
+{
+    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
+           uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+// A datafile starts with the packfile's magic, packed or not; an unpacked one with the
+// datafile's own after it.
+static bool starts_as_font_file(const std::vector<unsigned char> &bytes)
+{
+    if (bytes.size() < 8)
+        return false;
+    const uint32_t magic = big_endian(bytes, 0);
+    return magic == F_PACK_MAGIC || (magic == F_NOPACK_MAGIC && big_endian(bytes, 4) == DAT_MAGIC);
+}
+
+static bool starts_as_picture(const std::vector<unsigned char> &bytes)
+{
+    return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+}
+
+struct KindFile {
+    const char *name;
+    size_t max_bytes;
+    bool (*starts_right)(const std::vector<unsigned char> &bytes);
+};
+
+// By DataFileKind: file                bound                   magic
+static const KindFile KIND_FILES[] = {
+    {FONT_FILE, FONT_FILE_MAX_BYTES, starts_as_font_file},
+    {HELP_PICTURE_FILE, PICTURE_FILE_MAX_BYTES, starts_as_picture},
+};
+static_assert(DATA_FILE_FONTS == 0 && DATA_FILE_HELP_PICTURE == 1, "KIND_FILES's order");
+
+// Reads the kind's file once and puts its bytes in the private folder; the bytes leave memory
+// once they are written.
+static bool take_in(DataFileKind kind)
+{
+    const KindFile &file = KIND_FILES[kind];
+    remove_private_copy(file.name);
+    std::vector<unsigned char> bytes;
+    return read_regular_file(file.name, file.max_bytes, bytes) && file.starts_right(bytes) &&
+           write_private_copy(file.name, bytes);
+}
+
+bool file_survives_trial(DataFileKind kind, DrawingPlace place, bool checked)
+{
+    const bool survived = take_in(kind) && trial_passed(start_trial(kind, place, checked));
+    remove_private_copy(KIND_FILES[kind].name);
+    return survived;
+}
+
+// The font file's trial started by start_font_file_trial and not yet taken by a load, with the
+// copy that it tries; its trial is null where the file was not taken in.
 static struct {
     bool started;
     Trial *trial;
@@ -23,9 +81,8 @@ static struct {
 
 void start_font_file_trial(DrawingPlace place)
 {
-    font_trial_ahead.trial = datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED)
-                                 ? start_trial(DATA_FILE_FONTS, place)
-                                 : nullptr;
+    font_trial_ahead.trial =
+        take_in(DATA_FILE_FONTS) ? start_trial(DATA_FILE_FONTS, place, true) : nullptr;
     font_trial_ahead.started = true;
 }
 
@@ -35,13 +92,18 @@ static bool font_file_passes(DrawingPlace place)
         font_trial_ahead.started = false;
         return trial_passed(font_trial_ahead.trial);
     }
-    return datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED) &&
-           file_survives_trial(DATA_FILE_FONTS, place);
+    return take_in(DATA_FILE_FONTS) && trial_passed(start_trial(DATA_FILE_FONTS, place, true));
 }
 
+// The load of the copy that passed its trial, by its name, in the private folder.
 DATAFILE *load_font_file(DrawingPlace place)
 {
-    DATAFILE *data = font_file_passes(place) ? load_datafile(FONT_FILE) : nullptr;
+    DATAFILE *data = nullptr;
+    if (font_file_passes(place) && enter_private_folder()) {
+        data = load_datafile(FONT_FILE);
+        leave_private_folder();
+    }
+    remove_private_copy(FONT_FILE);
     if (data && !holds_fonts(data)) {
         unload_datafile(data);
         data = nullptr;
@@ -51,13 +113,12 @@ DATAFILE *load_font_file(DrawingPlace place)
 
 BITMAP *load_help_picture(DrawingPlace place)
 {
-    return bitmap_file_is_safe(HELP_PICTURE_FILE) &&
-                   file_survives_trial(DATA_FILE_HELP_PICTURE, place)
-               ? load_bitmap(HELP_PICTURE_FILE, nullptr)
-               : nullptr;
-}
-
-bool file_survives_trial(DataFileKind kind, DrawingPlace place)
-{
-    return trial_passed(start_trial(kind, place));
+    BITMAP *picture = nullptr;
+    if (take_in(DATA_FILE_HELP_PICTURE) &&
+        trial_passed(start_trial(DATA_FILE_HELP_PICTURE, place, true)) && enter_private_folder()) {
+        picture = load_bitmap(HELP_PICTURE_FILE, nullptr);
+        leave_private_folder();
+    }
+    remove_private_copy(HELP_PICTURE_FILE);
+    return picture;
 }

@@ -17,6 +17,17 @@ extern const char HELP_PICTURE_FILE[];
 enum { FONT_OBJECTS_NEEDED = 2 };
 bool holds_fonts(const DATAFILE *data);
 
+// The largest help picture taken, a million pixels (1024 x 1024), loads in 24 bits, the depth
+// that costs most, within a third of the trial's processor time on an ARMv7 under emulation
+// (0.8 s a million pixels, 14 times this on amd64). A larger one could be shown on a fast
+// machine and refused by the trial on a slow one; so it is refused on every machine, at once.
+// The help screen shows 595 x 465 pixels of a picture.
+enum { PICTURE_MAX_PIXELS = 1 << 20 };
+// The longest files taken: a font file's bytes bound the time that its walk and its load take;
+// the picture's bound holds the largest picture taken, in 32 bits, with its headers and palette.
+const size_t FONT_FILE_MAX_BYTES = size_t{64} << 20;
+const size_t PICTURE_FILE_MAX_BYTES = size_t{PICTURE_MAX_PIXELS} * 4 + (1 << 16);
+
 // Whether a file holds what the library's loaders take without harm: a datafile whose objects
 // all read as the loader reads them, within the file and within bounds, and whose first `fonts`
 // objects are fonts; or a BMP picture whose header and pixel data agree with the file's
@@ -34,37 +45,46 @@ struct DrawingPlace {
     int w, h, x, y;
 };
 
+// Every load takes its file in first: it reads the kind's file from the working directory once,
+// only as a regular file within the kind's bound, and refuses at once what is plainly no such
+// file (its magic); the bytes that it read go into a folder of the run's own, readable by the
+// user alone, from which the trial's check, the trial's load and the program's load all read
+// them (private_copy.h). The folder goes at the program's exit.
+
 // A trial child's caps: far above what the largest accepted file needs, far below the machine.
 // Its time is counted in processor seconds, which a busy machine does not stretch, with a far
-// longer bound in seconds of the clock for a child that waits without working.
+// longer bound in seconds of the clock for a child that waits without working. The child checks
+// the file, loads it and draws it within them.
 enum { TRIAL_MEMORY_MIB = 512, TRIAL_CPU_SECONDS = 3, TRIAL_WALL_SECONDS = 30 };
 
-// Whether a child process that loads the kind's file from the working directory, draws all of
-// it and unloads it (load_and_draw_all) ends cleanly within the caps; a child that dies, runs
-// out of memory or time, or cannot load the file counts as a refusal (trial_posix.cpp,
-// trial_windows.cpp).
-bool file_survives_trial(DataFileKind kind, DrawingPlace place);
-// The same in two steps, so that the child works while the program goes on: start_trial
-// answers null where no child could be started; trial_passed waits for the child's end (or
-// its time limit) and answers false for null.
+// Whether the kind's file, taken in, passes its trial: a child process that checks it, loads
+// it, draws all of it and unloads it (trial_work) and ends cleanly within the caps; a child that
+// dies, runs out of memory or time, or refuses or cannot load the file counts as a refusal
+// (trial_posix.cpp, trial_windows.cpp). The trial's own tests leave out the check (`checked`
+// false), to see the trial hold on its own.
+bool file_survives_trial(DataFileKind kind, DrawingPlace place, bool checked);
+// The trial of the file taken in last, in two steps, so that the child works while the program
+// goes on: start_trial answers null where no child could be started; trial_passed waits for the
+// child's end (or its time limit) and answers false for null.
 struct Trial;
-Trial *start_trial(DataFileKind kind, DrawingPlace place);
+Trial *start_trial(DataFileKind kind, DrawingPlace place, bool checked);
 bool trial_passed(Trial *trial);
-// What the trial's child does (trial.cpp): loads the kind's file, draws every glyph of both
-// fonts or the picture at `place`, into an 8-bit memory bitmap as the screens do, and unloads
-// it; answers whether it loaded.
-bool load_and_draw_all(DataFileKind kind, DrawingPlace place);
+// What the trial's child does (trial.cpp), in the private folder: checks the kind's file where
+// `checked`, loads it, draws every glyph of both fonts or the picture at `place`, into an 8-bit
+// memory bitmap as the screens do, and unloads it; answers whether all of it went well.
+bool trial_work(DataFileKind kind, DrawingPlace place, bool checked);
 // Where the trial's child is a new process of the same executable (Windows), the executable
 // started by start_trial does the trial and ends there; otherwise it returns. Every program
 // that loads the data files calls it first in main.
 void run_trial_if_asked(int argc, char **argv);
 
-// Checks the font file and starts its trial, so that the child works while the caller goes on
-// (the start-up calls it before the input drivers start). The next load_font_file takes that
-// trial's outcome in place of a check and a trial of its own; the loads after it make their own.
+// Takes the font file in and starts its trial, so that the child works while the
+// caller goes on (the start-up calls it before the input drivers start). The next
+// load_font_file takes that trial's outcome and its copy in place of its own; the loads after it
+// make their own.
 void start_font_file_trial(DrawingPlace place);
-// Loads the font file; answers it when the check and the trial passed and objects 0 and 1 are
-// fonts, and null otherwise. The caller unloads it.
+// Loads the font file; answers it when the trial passed and objects 0 and 1 are fonts, and null
+// otherwise. The caller unloads it.
 DATAFILE *load_font_file(DrawingPlace place);
 // Loads the help picture; answers null when the file is missing or unusable.
 BITMAP *load_help_picture(DrawingPlace place);

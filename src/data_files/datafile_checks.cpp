@@ -24,17 +24,17 @@ enum { MAX_ENTRIES = 1 << 14, MAX_NESTING = 8 };
 // Ranges of one font, for the same walk: it costs the square of their count. Fonts converted
 // from whole typefaces hold some hundreds; 4096 cost 8 million steps, a few milliseconds.
 enum { MAX_FONT_RANGES = 4096 };
-// The longest font file taken: its own bytes bound the time that the walk and the loader take
-// reading it.
-const long MAX_FONT_FILE_BYTES = 64L << 20;
-// What loading one file may allocate in all: pixels, line tables, glyphs, the glyphs that the
-// loader adds to the older font formats, stated sizes. The program's own fonts.dat needs
-// 0.02 MiB of it, the largest of the other safe files that the tests make (two compiled
-// sprites of the help picture) under 8 MiB, and a font of 30,000 8-bit glyphs of 32 x 32 some
-// 42 MiB. 256 MiB is far more than any font file needs, and far less than the machines the
-// program runs on: it leaves room within the 1 GiB of a small Raspberry Pi and within a 32-bit
-// address space.
-const uint64_t LOAD_BUDGET = uint64_t{256} << 20;
+// What the program may hold of font files at once: the menu keeps its load for the run while a
+// calculator loads its own, so one load may allocate half of it in all: pixels, line tables,
+// glyphs, the glyphs that the loader adds to the older font formats, stated sizes. The
+// program's own fonts.dat needs 0.02 MiB of it, the largest of the other safe files that the
+// tests make (two compiled sprites of the help picture) under 8 MiB, and a font of 30,000 8-bit
+// glyphs of 32 x 32 some 42 MiB. 256 MiB is far more than any font file needs, and far less
+// than the machines the program runs on: it leaves room within the 1 GiB of a small Raspberry
+// Pi and within a 32-bit address space.
+const uint64_t HELD_BUDGET = uint64_t{256} << 20;
+enum { FONT_LOADS_HELD = 2 };
+const uint64_t LOAD_BUDGET = HELD_BUDGET / FONT_LOADS_HELD;
 // Sides of glyphs, bitmaps and sprites: the library keeps a one-colour glyph's width and height
 // in a short, and sides within one keep every count of pixels that its loaders form in an int.
 const uint32_t MAX_OBJECT_SIDE = SHRT_MAX;
@@ -477,7 +477,7 @@ bool datafile_objects_are_safe(PACKFILE *f, int fonts, int depth, Budget &budget
 
 bool datafile_is_safe(const char *name, int fonts)
 {
-    if (file_size_ex(name) > static_cast<uint64_t>(MAX_FONT_FILE_BYTES))
+    if (file_size_ex(name) > static_cast<uint64_t>(FONT_FILE_MAX_BYTES))
         return false;
     PACKFILE *f = pack_fopen(name, F_READ_PACKED);
     if (!f)

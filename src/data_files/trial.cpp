@@ -1,6 +1,6 @@
-// trial.cpp: what a trial of a data file does in its child process: the load that the program
-// would make, every glyph or pixel that a screen could draw of it, at the screen's place, and
-// the unload.
+// trial.cpp: what a trial of a data file does in its child process, in the private folder: the
+// check, the load that the program would make, every glyph or pixel that a screen could draw of
+// it, at the screen's place, and the unload.
 #include "data_files.h"
 
 // The font's own glyph calls.
@@ -51,7 +51,7 @@ static bool load_and_draw_picture(BITMAP *buffer, DrawingPlace place)
     return true;
 }
 
-bool load_and_draw_all(DataFileKind kind, DrawingPlace place)
+static bool load_and_draw_all(DataFileKind kind, DrawingPlace place)
 {
     BITMAP *buffer = create_bitmap_ex(8, place.w, place.h);
     // Left uncleared: what it shows does not matter, and untouched pages cost nothing.
@@ -61,4 +61,12 @@ bool load_and_draw_all(DataFileKind kind, DrawingPlace place)
                                                 : load_and_draw_picture(buffer, place);
     destroy_bitmap(buffer);
     return loaded;
+}
+
+bool trial_work(DataFileKind kind, DrawingPlace place, bool checked)
+{
+    const bool safe =
+        !checked || (kind == DATA_FILE_FONTS ? datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED)
+                                             : bitmap_file_is_safe(HELP_PICTURE_FILE));
+    return safe && load_and_draw_all(kind, place);
 }

@@ -1,7 +1,11 @@
-// trial_windows.cpp: a data file's trial on Windows: the child is the program started again as
-// `--trial KIND W H X Y`, capped by a job object and watched by the parent, which reads its exit
-// code. The command word is built and read here only.
+// trial_windows.cpp: taking a data file in and trying it on Windows: the file read once, the
+// private folder under the user's temporary folder, and the trial's child, the program started
+// again as `--trial KIND W H X Y STEPS` in the private folder, capped by a job object and
+// watched by the parent, which reads its exit code. The command's words are built and read
+// here only.
 #include "data_files.h"
+
+#include "private_copy.h"
 
 #include <winalleg.h>
 
@@ -15,18 +19,145 @@
 
 enum { POLL_MS = 5 };
 
+// Only a file on a disk, not a directory, whose reads deliver the size that it states.
+bool read_regular_file(const char *name, size_t max_bytes, std::vector<unsigned char> &bytes)
+{
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    LARGE_INTEGER size;
+    bool whole =
+        GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
+        !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && GetFileSizeEx(file, &size) &&
+        size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= max_bytes;
+    if (whole) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        size_t got = 0;
+        DWORD n = 1;
+        while (
+            got < bytes.size() && n > 0 &&
+            ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n, nullptr))
+            got += n;
+        unsigned char more;
+        whole = got == bytes.size() && ReadFile(file, &more, 1, &n, nullptr) && n == 0;
+    }
+    CloseHandle(file);
+    return whole;
+}
+
+// The run's private folder, under the user's own temporary folder, whose permissions it takes;
+// empty until the first copy.
+static std::wstring private_folder;
+static std::wstring saved_directory;
+
+static std::wstring private_path(const char *name)
+{
+    return private_folder + L"\\" + std::wstring(name, name + std::strlen(name));
+}
+
+static void remove_private_folder()
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((private_folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileW((private_folder + L"\\" + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(private_folder.c_str());
+}
+
+static bool make_private_folder()
+{
+    if (!private_folder.empty())
+        return true;
+    wchar_t temporary[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temporary);
+    if (length == 0 || length > MAX_PATH)
+        return false;
+    // A folder of this name left by another run is not taken: the next number is tried.
+    for (unsigned n = 0; n < 100; n++) {
+        const std::wstring name = std::wstring(temporary) + L"tarvolin-" +
+                                  std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(n);
+        if (CreateDirectoryW(name.c_str(), nullptr)) {
+            private_folder = name;
+            std::atexit(remove_private_folder);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool write_private_copy(const char *name, const std::vector<unsigned char> &bytes)
+{
+    if (!make_private_folder())
+        return false;
+    HANDLE file = CreateFileW(private_path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    size_t written = 0;
+    DWORD n = 1;
+    while (written < bytes.size() && n > 0 &&
+           WriteFile(file, bytes.data() + written, static_cast<DWORD>(bytes.size() - written), &n,
+                     nullptr))
+        written += n;
+    return CloseHandle(file) && written == bytes.size();
+}
+
+void remove_private_copy(const char *name)
+{
+    if (!private_folder.empty())
+        DeleteFileW(private_path(name).c_str());
+}
+
+bool enter_private_folder()
+{
+    wchar_t here[MAX_PATH + 1];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, here);
+    if (length == 0 || length > MAX_PATH || private_folder.empty() ||
+        !SetCurrentDirectoryW(private_folder.c_str()))
+        return false;
+    saved_directory = here;
+    return true;
+}
+
+// Where the way back failed, the files would be looked for in the private folder, which holds
+// none of them once the load is over: they would be refused.
+void leave_private_folder()
+{
+    if (!saved_directory.empty())
+        SetCurrentDirectoryW(saved_directory.c_str());
+    saved_directory.clear();
+}
+
 // kind                     word on the command line
 static const struct {
     DataFileKind kind;
     const char *word;
-} TRIAL_WORDS[] = {
+} KIND_WORDS[] = {
     {DATA_FILE_FONTS, "fonts"},
     {DATA_FILE_HELP_PICTURE, "picture"},
 };
 
+// whether checked          word on the command line
+static const struct {
+    bool checked;
+    const char *word;
+} STEP_WORDS[] = {
+    {true, "checked"},
+    {false, "unchecked"},
+};
+
 static const char TRIAL_FLAG[] = "--trial";
-// The drawing place's numbers follow the kind's word; sides beyond this are no screen's.
-enum { TRIAL_ARGUMENTS = 7, MAX_PLACE_NUMBER = 1 << 15 };
+// The kind's word, the drawing place's four numbers, the steps' word; sides beyond this are no
+// screen's.
+enum { TRIAL_ARGUMENTS = 8, MAX_PLACE_NUMBER = 1 << 15 };
 
 static bool read_place_number(const char *text, int &number)
 {
@@ -38,30 +169,43 @@ static bool read_place_number(const char *text, int &number)
     return true;
 }
 
-static bool read_trial_command(int argc, char **argv, DataFileKind &kind, DrawingPlace &place)
+static bool read_trial_command(int argc, char **argv, DataFileKind &kind, DrawingPlace &place,
+                               bool &checked)
 {
     if (argc != TRIAL_ARGUMENTS || std::strcmp(argv[1], TRIAL_FLAG) != 0)
         return false;
-    bool known = false;
-    for (const auto &word : TRIAL_WORDS) {
+    int known = 0;
+    for (const auto &word : KIND_WORDS) {
         if (std::strcmp(argv[2], word.word) == 0) {
             kind = word.kind;
-            known = true;
+            known++;
         }
     }
-    return known && read_place_number(argv[3], place.w) && read_place_number(argv[4], place.h) &&
-           read_place_number(argv[5], place.x) && read_place_number(argv[6], place.y);
+    for (const auto &word : STEP_WORDS) {
+        if (std::strcmp(argv[7], word.word) == 0) {
+            checked = word.checked;
+            known++;
+        }
+    }
+    return known == 2 && read_place_number(argv[3], place.w) &&
+           read_place_number(argv[4], place.h) && read_place_number(argv[5], place.x) &&
+           read_place_number(argv[6], place.y);
 }
 
-static std::wstring trial_command(const wchar_t *exe, DataFileKind kind, DrawingPlace place)
+static std::wstring trial_command(const wchar_t *exe, DataFileKind kind, DrawingPlace place,
+                                  bool checked)
 {
     std::string words = TRIAL_FLAG;
-    for (const auto &word : TRIAL_WORDS) {
+    for (const auto &word : KIND_WORDS) {
         if (word.kind == kind)
             words += std::string(" ") + word.word;
     }
     for (int number : {place.w, place.h, place.x, place.y})
         words += " " + std::to_string(number);
+    for (const auto &word : STEP_WORDS) {
+        if (word.checked == checked)
+            words += std::string(" ") + word.word;
+    }
     // A Windows path holds no quote.
     return L"\"" + std::wstring(exe) + L"\" " + std::wstring(words.begin(), words.end());
 }
@@ -76,11 +220,13 @@ static LONG WINAPI end_faulted_child(EXCEPTION_POINTERS *)
 
 static void end_aborted_child(int) { TerminateProcess(GetCurrentProcess(), 3); }
 
+// The child starts in the private folder, where the copy has the file's own name.
 void run_trial_if_asked(int argc, char **argv)
 {
     DataFileKind kind;
     DrawingPlace place;
-    if (!read_trial_command(argc, argv, kind, place))
+    bool checked;
+    if (!read_trial_command(argc, argv, kind, place, checked))
         return;
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(end_faulted_child);
@@ -88,27 +234,29 @@ void run_trial_if_asked(int argc, char **argv)
     if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0)
         _exit(1);
     set_color_depth(8);
-    _exit(load_and_draw_all(kind, place) ? 0 : 1);
+    _exit(trial_work(kind, place, checked) ? 0 : 1);
 }
 
 struct Trial {
     HANDLE job, process;
 };
 
-// The child is the program itself, started with the trial's flag, a fixed word for the kind and
-// the drawing place's numbers: the file is the kind's own in the working directory, so nothing
-// of a file reaches the command line. A job object holds the memory cap and the processor-time
-// limit; the parent also watches the child's memory, since Wine keeps a job's limits without
-// enforcing them, and there a child that works on is ended only at the clock's bound. The child's
-// times from GetProcessTimes are no way round: under Wine they ended safe files' trials once the
-// program had run a while.
-Trial *start_trial(DataFileKind kind, DrawingPlace place)
+// The child is the program itself, started in the private folder with the trial's flag, fixed
+// words for the kind and the steps, and the drawing place's numbers: the file is the kind's own
+// copy, so nothing of a file reaches the command line. A job object holds the memory cap and the
+// processor-time limit; the parent also watches the child's memory, since Wine keeps a job's limits
+// without enforcing them, and there a child that works on is ended only at the clock's bound. The
+// child's times from GetProcessTimes are no way round: under Wine they ended safe files' trials
+// once the program had run a while.
+Trial *start_trial(DataFileKind kind, DrawingPlace place, bool checked)
 {
     wchar_t exe[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH)
         return nullptr;
-    std::wstring command = trial_command(exe, kind, place);
+    std::wstring command = trial_command(exe, kind, place, checked);
+    if (private_folder.empty())
+        return nullptr;
 
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (!job)
@@ -127,7 +275,7 @@ Trial *start_trial(DataFileKind kind, DrawingPlace place)
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
     if (!CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                        nullptr, &startup, &process)) {
+                        private_folder.c_str(), &startup, &process)) {
         CloseHandle(job);
         return nullptr;
     }

@@ -15,8 +15,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <poll.h>
 #include <random>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +63,13 @@ Maker random_bytes(const char *file)
         std::mt19937 random(4711);
         for (unsigned char &b : bytes)
             b = random() % 256;
+        write_bytes(dir + "/" + file, bytes);
+    };
+}
+
+Maker copy_bytes(const Bytes &bytes, const char *file)
+{
+    return [=](const std::string &dir) {
         write_bytes(dir + "/" + file, bytes);
     };
 }
@@ -125,6 +136,87 @@ Maker directory_named(const char *file)
         const std::string path = dir + "/" + file;
         std::remove(path.c_str());
         mkdir(path.c_str(), 0755);
+    };
+}
+
+// What is no regular file, or one whose length its reads do not give.
+Maker linked_to(const std::string &target, const char *file)
+{
+    return [=](const std::string &dir) {
+        const std::string path = dir + "/" + file;
+        std::remove(path.c_str());
+        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << target;
+    };
+}
+
+Maker fifo_named(const char *file)
+{
+    return [=](const std::string &dir) {
+        const std::string path = dir + "/" + file;
+        std::remove(path.c_str());
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    };
+}
+
+Maker sparse_file(const char *file, off_t bytes)
+{
+    return [=](const std::string &dir) {
+        ASSERT_EQ(truncate((dir + "/" + file).c_str(), bytes), 0);
+    };
+}
+
+// A datafile packed whole by the library's own packer: `unpacked` is the datafile as it is
+// without packing, its "slh." signature first.
+Maker packed_whole(const Bytes &unpacked)
+{
+    return [=](const std::string &dir) {
+        PACKFILE *f = pack_fopen((dir + "/fonts.dat").c_str(), F_WRITE_PACKED);
+        ASSERT_NE(f, nullptr);
+        pack_fwrite(unpacked.data() + 4, unpacked.size() - 4, f);
+        pack_fclose(f);
+    };
+}
+
+// A datafile whose first object's chunk states `stated` as its packed and `unpacked` as its
+// unpacked size (negative: packed), before `bytes` zero bytes of it.
+Bytes stating_chunk(uint32_t stated, uint32_t unpacked, size_t bytes = 16)
+{
+    return cat({{'s', 'l', 'h', '.', 'A', 'L', 'L', '.'},
+                be(2, 4),
+                be(DAT_FONT, 4),
+                be(stated, 4),
+                be(unpacked, 4),
+                Bytes(bytes, 0)});
+}
+
+// A 32-bit picture whose fourth byte, ignored as alpha, is FF, as an opaque picture has it.
+Maker opaque_32_bit_picture(int w, int h)
+{
+    return [=](const std::string &dir) {
+        const uint32_t offset = 14 + 40, pixels = 4 * w * h;
+        Bytes bytes = cat({{'B', 'M'},
+                           le(offset + pixels, 4),
+                           le(0, 4),
+                           le(offset, 4),
+                           le(40, 4),
+                           le(w, 4),
+                           le(h, 4),
+                           le(1, 2),
+                           le(32, 2),
+                           le(0, 4),
+                           le(pixels, 4),
+                           le(2835, 4),
+                           le(2835, 4),
+                           le(0, 4),
+                           le(0, 4)});
+        for (int y = h - 1; y >= 0; y--)
+            for (int x = 0; x < w; x++) {
+                const Rgb c = shown_colour(band_index(x, y));
+                bytes.insert(bytes.end(),
+                             {static_cast<unsigned char>(c.b), static_cast<unsigned char>(c.g),
+                              static_cast<unsigned char>(c.r), 0xff});
+            }
+        write_bytes(dir + "/hilf.bmp", bytes);
     };
 }
 
@@ -310,6 +402,18 @@ TEST_F(BadFiles, FontFileAndDisplay)
          copy_of(DATA_DIR + "/fixtures/bitmap_first.dat", "fonts.dat"), FONT_REFUSED},
         {"fonts.dat a directory", directory_named("fonts.dat"), FONT_REFUSED},
         {"fonts.dat a picture", copy_of(DATA_DIR + "/hilf.bmp", "fonts.dat"), FONT_REFUSED},
+        {"fonts.dat a FIFO without a writer", fifo_named("fonts.dat"), FONT_REFUSED},
+        {"fonts.dat a link to /dev/zero", linked_to("/dev/zero", "fonts.dat"), FONT_REFUSED},
+        // 4096 bytes by stat, a few by its reads.
+        {"fonts.dat a link to a file of /sys",
+         linked_to("/sys/devices/system/cpu/online", "fonts.dat"), FONT_REFUSED},
+        {"fonts.dat a sparse file of 256 MiB", sparse_file("fonts.dat", 256 << 20), FONT_REFUSED},
+        {"fonts.dat whose first chunk states an unpacked size of 0x80000000",
+         copy_bytes(stating_chunk(16, 0x80000000), "fonts.dat"), FONT_REFUSED},
+        // Half of what the program may hold of font files at once, since the menu keeps its
+        // load while a calculator loads its own.
+        {"fonts.dat packed whole with an object of 129 MiB",
+         packed_whole(fonts_then({{DAT_DATA, Bytes(size_t{129} << 20, 0), 0}})), FONT_REFUSED},
     };
     for (const BadCase &c : cases)
         run(c);
@@ -351,6 +455,20 @@ TEST_F(BadFiles, FontFileUnreadable)
     run(c, command);
 }
 
+// The library's chunk close reads a packed chunk on to the end that it states, through both
+// unpackers: here 128 MiB of zeros, which unpack again to 180 MiB. The check reads with it, in
+// the trial's child, within its limit of processor time.
+TEST_F(BadFiles, FontFileWhoseCheckReadsOnThroughTwoUnpackers)
+{
+    const long started = now_ms();
+    run({"fonts.dat packed whole, its first chunk packed again, stating 2^31 - 1 bytes",
+         packed_whole(stating_chunk(16, static_cast<uint32_t>(-0x7fffffff), size_t{128} << 20)),
+         FONT_REFUSED});
+    const long ms = now_ms() - started;
+    std::printf("refused after %ld ms\n", ms);
+    EXPECT_LT(ms, TRIAL_WALL_SECONDS * 1000);
+}
+
 TEST_F(BadFiles, FontFileGoneWhenACalculatorIsEntered)
 {
     const std::string dir = fresh_dir();
@@ -385,8 +503,21 @@ TEST_F(BadFiles, HelpPicture)
          HELP_FALLBACK},
         {"hilf.bmp with its data offset past the end",
          patched_picture(10, little_endian(0x7ffffff0, 4)), HELP_FALLBACK},
+        {"hilf.bmp a FIFO without a writer", fifo_named("hilf.bmp"), HELP_FALLBACK},
+        {"hilf.bmp a terminal", linked_to("/dev/ptmx", "hilf.bmp"), HELP_FALLBACK},
+        {"hilf.bmp a link to /dev/zero", linked_to("/dev/zero", "hilf.bmp"), HELP_FALLBACK},
+        {"hilf.bmp a link to /dev/urandom", linked_to("/dev/urandom", "hilf.bmp"), HELP_FALLBACK},
+        {"hilf.bmp a link to /dev/full", linked_to("/dev/full", "hilf.bmp"), HELP_FALLBACK},
+        {"hilf.bmp a sparse file of 256 MiB", sparse_file("hilf.bmp", 256 << 20), HELP_FALLBACK},
         {"hilf.bmp of 5000 x 5000 pixels", large_picture(5000, 5000), HELP_FALLBACK},
         {"hilf.bmp of 1025 x 1024 pixels", large_picture(1025, 1024), HELP_FALLBACK},
+        {"hilf.bmp in 32 bits, opaque",
+         opaque_32_bit_picture(200, 100),
+         HELP_SHOWN,
+         {},
+         band_index,
+         200,
+         100},
         {"hilf.bmp in 24 bits",
          true_colour_picture(200, 100),
          HELP_SHOWN,
@@ -422,6 +553,108 @@ TEST_F(BadFiles, PictureThatRunsAwayWithMemoryInTheTrial)
         write_bytes(dir + "/hilf.bmp", bytes);
     };
     run({"a 30,000 x 30,000 picture", make, HELP_FALLBACK});
+}
+
+// Watches the opens of one file of a folder by any process and, right after the first open of
+// it is closed, changes it as another program could.
+struct FileWatch {
+    std::atomic<int> opens{0};
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+void watch_file(FileWatch &watch, const std::string &dir, const std::string &file,
+                std::function<void(const std::string &path)> after_first_read)
+{
+    const int fd = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(inotify_add_watch(fd, dir.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+    watch.thread = std::thread([&watch, fd, dir, file, after_first_read] {
+        bool changed = false;
+        alignas(inotify_event) char events[4096];
+        while (!watch.stop) {
+            pollfd ready = {fd, POLLIN, 0};
+            if (poll(&ready, 1, 50) <= 0)
+                continue;
+            const ssize_t n = read(fd, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                at += sizeof(inotify_event) + event->len;
+                if (event->len == 0 || file != event->name)
+                    continue;
+                if (event->mask & IN_OPEN)
+                    watch.opens++;
+                if ((event->mask & IN_CLOSE_NOWRITE) && !changed) {
+                    changed = true;
+                    after_first_read(dir + "/" + file);
+                }
+            }
+        }
+        close(fd);
+    });
+}
+
+void end_watch(FileWatch &watch)
+{
+    watch.stop = true;
+    if (watch.thread.joinable())
+        watch.thread.join();
+}
+
+std::function<void(const std::string &)> swapped_for(const Bytes &bytes)
+{
+    return [bytes](const std::string &path) {
+        write_bytes(path + ".new", bytes);
+        std::rename((path + ".new").c_str(), path.c_str());
+    };
+}
+
+std::function<void(const std::string &)> cut_to(off_t length)
+{
+    return [length](const std::string &path) {
+        EXPECT_EQ(truncate(path.c_str(), length), 0);
+    };
+}
+
+// Each load opens its file once and works on what it read: a file changed right after that, as
+// a program rewriting it or an attacker would, does not reach it. The menu shows in both fonts
+// and the help screen the built picture, and each file was opened once.
+TEST_F(BadFiles, FileChangedRightAfterTheProgramReadIt)
+{
+    const Bytes harmful_fonts = crafted_font_files()[2].bytes;
+    struct Race {
+        const char *what;
+        const char *file;
+        std::function<void(const std::string &)> change;
+    };
+    const Race races[] = {
+        {"fonts.dat swapped for a glyph 40,000 wide", "fonts.dat", swapped_for(harmful_fonts)},
+        {"fonts.dat cut to 100 bytes", "fonts.dat", cut_to(100)},
+        {"hilf.bmp swapped for a picture of 900 MB", "hilf.bmp", swapped_for(huge_picture())},
+        {"hilf.bmp cut to 100 bytes", "hilf.bmp", cut_to(100)},
+    };
+    BITMAP *built = load_bitmap((DATA_DIR + "/hilf.bmp").c_str(), nullptr);
+    ASSERT_NE(built, nullptr);
+    const auto built_index = [built](int x, int y) {
+        return getpixel(built, x, y);
+    };
+    for (const Race &r : races) {
+        SCOPED_TRACE(r.what);
+        const std::string dir = fresh_dir();
+        FileWatch watch;
+        watch_file(watch, dir, r.file, r.change);
+        ASSERT_TRUE(wait_for_no_window(display, STEP_MS));
+        Program program = start_program({PROGRAM}, dir, stand_in_env(dir));
+        if (std::string(r.file) == "fonts.dat")
+            walk_menu(program);
+        else
+            walk_help({r.what, nullptr, HELP_SHOWN, {}, built_index, built->w, built->h}, program);
+        end_program(program);
+        end_watch(watch);
+        EXPECT_EQ(watch.opens, 1) << "opens of " << r.file;
+        remove_dir(dir);
+    }
+    destroy_bitmap(built);
 }
 
 TEST_F(BadFiles, SafeFontFiles)

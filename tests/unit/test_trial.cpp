@@ -54,7 +54,7 @@ bool survives(DataFileKind kind, const Bytes &bytes, double &ms)
     const fs::path home = fs::current_path();
     fs::current_path(SCRATCH_DIR);
     const auto start = std::chrono::steady_clock::now();
-    const bool survived = file_survives_trial(kind, place_of(kind));
+    const bool survived = file_survives_trial(kind, place_of(kind), false);
     ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     fs::current_path(home);

@@ -1,0 +1,23 @@
+// private_copy.h: what each platform's file (trial_posix.cpp, trial_windows.cpp) gives the rest
+// of the data files for taking a file in: reading it once, and the run's private folder that
+// holds what was read, from which the trial and the load read it under its own name.
+#ifndef TARVOLIN_PRIVATE_COPY_H
+#define TARVOLIN_PRIVATE_COPY_H
+
+#include <cstddef>
+#include <vector>
+
+// Reads the file `name` of the working directory whole, once, where it is a regular file of at
+// most `max_bytes`, which the reads deliver in exactly the length that the file system states.
+// Anything else (missing, a FIFO, a device, a directory, longer, shorter or longer than stated)
+// answers false, without a read or an open that could wait.
+bool read_regular_file(const char *name, size_t max_bytes, std::vector<unsigned char> &bytes);
+// Writes `bytes` as the file `name` of the private folder, which the first call makes; the
+// folder and what it holds are removed at the program's exit.
+bool write_private_copy(const char *name, const std::vector<unsigned char> &bytes);
+void remove_private_copy(const char *name);
+// Makes the private folder the working directory for a load of a copy by its name, and back.
+bool enter_private_folder();
+void leave_private_folder();
+
+#endif
