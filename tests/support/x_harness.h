@@ -59,6 +59,13 @@ struct ProgramWindow {
 
 _XDisplay *open_display();
 void close_display(_XDisplay *display);
+// The windows that the harness looks for. The program's on a bare X server is the top-level
+// window that is no message box, whatever its size; under Wine the 640 x 480 one beside Wine's
+// own 1 x 1 windows; under a window manager, which puts it into a frame of its own, the managed
+// (WM_STATE) 640 x 480 one inside. A message box is xmessage's top-level window.
+enum WindowSought { PROGRAM_WINDOW, WINE_PROGRAM_WINDOW, MANAGED_PROGRAM_WINDOW, MESSAGE_BOX };
+// The viewable window `sought`, waited for within `timeout_ms`; 0 when none came.
+unsigned long wait_for_window(_XDisplay *display, WindowSought sought, int timeout_ms);
 // Finds the mapped 640 x 480 window within `timeout_ms`, moves the pointer into it (the
 // keyboard focus follows the pointer without a window manager) and starts the server's record
 // of the program; window 0 when there is none.
