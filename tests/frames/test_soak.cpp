@@ -38,19 +38,7 @@ template <size_t N> void toggle_random_key(std::mt19937 &random, const int (&key
     key[scancode] = !key[scancode];
 }
 
-class Soak : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        release_all_input();
-        take_messages();
-    }
-    void TearDown() override
-    {
-        release_all_input();
-        take_messages();
-    }
-};
+using Soak = FrameTest;
 
 TEST_F(Soak, RandomInputThroughEveryScreen)
 {
