@@ -505,17 +505,6 @@ void stroke(const ProgramWindow &screen, unsigned long keysym, int hold_ms, int 
     sleep_ms(settle_ms);
 }
 
-long status_kib(pid_t pid, const std::string &field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    const std::string prefix = field + ":";
-    for (std::string line; std::getline(status, line);) {
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return std::atol(line.c_str() + prefix.size());
-    }
-    return 0;
-}
-
 static void send_button(const ProgramWindow &screen, int button, bool down)
 {
     XTestFakeButtonEvent(screen.display, button, down ? True : False, CurrentTime);

@@ -6,6 +6,7 @@
 #define TARVOLIN_X_HARNESS_H
 
 #include "data_files.h"
+#include "process_status.h"
 
 #include <X11/keysym.h>
 #include <sys/types.h>
@@ -145,9 +146,6 @@ void button_up(const ProgramWindow &screen, int button);
 void click(const ProgramWindow &screen, int button);
 void move_pointer(const ProgramWindow &screen, int x, int y);
 void sleep_ms(int ms);
-// A size from a running process's /proc status, such as "VmRSS" (resident now) or "VmHWM"
-// (the peak resident size); 0 when it cannot be read.
-long status_kib(pid_t pid, const std::string &field);
 long now_ms();
 
 // The message boxes that the program has open: the process ids and texts of its xmessage
