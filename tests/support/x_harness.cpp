@@ -145,8 +145,8 @@ Display *open_display()
 
 void close_display(Display *display) { XCloseDisplay(display); }
 
-// Whether `window` is the one `sought`: viewable, named as a message box is or not, and for the
-// program under Wine or a window manager of its size, under a window manager managed too.
+// Whether `window` is of the kind `sought`: viewable, a message box or none; 640 x 480 for the
+// program under Wine or a window manager, and under the latter managed.
 static bool is_window_sought(Display *display, Window window, WindowSought sought)
 {
     XWindowAttributes attributes;

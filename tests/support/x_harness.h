@@ -67,7 +67,7 @@ void close_display(_XDisplay *display);
 enum WindowSought { PROGRAM_WINDOW, WINE_PROGRAM_WINDOW, MANAGED_PROGRAM_WINDOW, MESSAGE_BOX };
 // The viewable window `sought`, waited for within `timeout_ms`; 0 when none came.
 unsigned long wait_for_window(_XDisplay *display, WindowSought sought, int timeout_ms);
-// Finds the mapped 640 x 480 window within `timeout_ms`, moves the pointer into it (the
+// Finds the program's window on a bare server within `timeout_ms`, moves the pointer into it (the
 // keyboard focus follows the pointer without a window manager) and starts the server's record
 // of the program; window 0 when there is none.
 ProgramWindow find_program_window(_XDisplay *display, int timeout_ms);
