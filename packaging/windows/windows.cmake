@@ -1,4 +1,5 @@
-# windows.cmake: the Windows program's resources and links, and the tests that run under Wine.
+# windows.cmake: the Windows program's resources and links, the tests that run under Wine, and
+# its installer and zip.
 # TARVOLIN_NATIVE_BUILD is the Linux build, which makes the icon and the data files.
 set(TARVOLIN_NATIVE_BUILD "" CACHE PATH "The Linux build that made tarvolin.ico")
 set(TARVOLIN_ICON ${TARVOLIN_NATIVE_BUILD}/tarvolin.ico)
@@ -13,24 +14,9 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/tarvolin.rc PROPERTIES OBJECT_DE
 # A window program: no console opens beside it.
 target_link_options(tarvolin PRIVATE -mwindows -s)
 
-# The tests have their own main and run as console programs, so that their report reaches Wine's
-# standard output.
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-
-add_executable(test_colour_code tests/unit/test_colour_code.cpp)
-target_link_libraries(test_colour_code PRIVATE colour_code gtest_main)
-add_executable(test_key_edge tests/unit/test_key_edge.cpp)
-target_link_libraries(test_key_edge PRIVATE tarvolin_core gtest)
-add_executable(test_frames tests/frames/frame_fixture.cpp
-  tests/frames/test_menu_frames.cpp tests/frames/test_ring_frames.cpp tests/frames/test_help_frames.cpp)
-target_link_libraries(test_frames PRIVATE tarvolin_core gtest)
-# Calls the trial on crafted files, bypassing the checks; its children are itself started again.
-add_executable(test_trial tests/unit/test_trial.cpp tests/support/crafted_files.cpp)
-target_include_directories(test_trial PRIVATE tests/support)
-target_link_libraries(test_trial PRIVATE tarvolin_core gtest)
-foreach(test test_colour_code test_key_edge test_frames test_trial)
-  target_compile_definitions(${test} PRIVATE ALLEGRO_NO_MAGIC_MAIN)
-endforeach()
+# The test programs marked WINDOWS in the tests' folders, as console programs, so that their
+# report reaches Wine's standard output.
+add_subdirectory(tests)
 
 # The licence of the program and that of the fonts' glyphs, as the Debian package's copyright
 # file words the latter, for the installer's licence page, the install folder and the zip.

@@ -17,6 +17,22 @@ bool retrace_wait_blocks();
 // The texts of the message boxes shown since the last call.
 std::vector<std::string> take_messages();
 
+// The fixture of every frame test: each test starts and ends with no key or button held and no
+// message box left over.
+class FrameTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        release_all_input();
+        take_messages();
+    }
+    void TearDown() override
+    {
+        release_all_input();
+        take_messages();
+    }
+};
+
 // Checks that `text` stands at (x, y) in `font` and `colour` on the plain background, with
 // nothing else in its box or in the `margin` pixels to its right.
 ::testing::AssertionResult text_at(int x, int y, FONT *f, int colour, const char *text,

@@ -4,11 +4,8 @@
 
 namespace {
 
-class HelpFrame : public ::testing::Test {
+class HelpFrame : public FrameTest {
   protected:
-    void SetUp() override { release_all_input(); }
-    void TearDown() override { release_all_input(); }
-
     // A picture whose every pixel tells where it came from.
     static BITMAP *pattern(int w, int h)
     {

@@ -12,11 +12,8 @@ const char *const LABELS[] = {"Tarvolin 4Ringe", "Tarvolin 5Ringe", "Hilfe", "Be
 const int ITEM_Y[] = {140, 190, 290, 340};
 const int SELECTED_COLOURS[] = {PAL_ORANGE, PAL_ORANGE, PAL_GREEN, PAL_RED};
 
-class MenuFrame : public ::testing::Test {
+class MenuFrame : public FrameTest {
   protected:
-    void SetUp() override { release_all_input(); }
-    void TearDown() override { release_all_input(); }
-
     void stroke(int scancode)
     {
         key[scancode] = 1;

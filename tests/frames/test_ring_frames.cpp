@@ -16,16 +16,11 @@ const Ring RINGS_4[] = {{180, 205}, {235, 260}, {295, 320}, {355, 380}};
 const Ring RINGS_5[] = {{180, 200}, {230, 250}, {280, 300}, {340, 360}, {400, 420}};
 const int BODY_TOP = 200, BODY_BOTTOM = 280;
 
-class RingFrame : public ::testing::Test {
+class RingFrame : public FrameTest {
   protected:
-    void SetUp() override
-    {
-        release_all_input();
-        take_messages();
-    }
     void TearDown() override
     {
-        release_all_input();
+        FrameTest::TearDown();
         for (RingScreenState &state : entered)
             ring_screen_leave(state);
     }

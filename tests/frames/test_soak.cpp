@@ -1,6 +1,7 @@
 // test_soak.cpp: thousands of frames of random input through the real screen functions, and
 // a thousand entries into each screen, without a crash, a leak or a growing process.
 #include "frame_fixture.h"
+#include "process_status.h"
 
 #include <cstdio>
 #include <random>
@@ -12,18 +13,6 @@ enum SoakScreen { MENU, RING_4, RING_5, HELP, SCREEN_COUNT };
 
 const int RING_KEYS[] = {KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_Q, KEY_W, KEY_E, KEY_R, KEY_T};
 const int MENU_KEYS[] = {KEY_UP, KEY_DOWN};
-
-long resident_kib()
-{
-    long pages = 0, resident = 0;
-    std::FILE *statm = std::fopen("/proc/self/statm", "r");
-    if (statm) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 bool setting_in_range(const RingSetting &s)
 {
@@ -38,19 +27,7 @@ template <size_t N> void toggle_random_key(std::mt19937 &random, const int (&key
     key[scancode] = !key[scancode];
 }
 
-class Soak : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        release_all_input();
-        take_messages();
-    }
-    void TearDown() override
-    {
-        release_all_input();
-        take_messages();
-    }
-};
+using Soak = FrameTest;
 
 TEST_F(Soak, RandomInputThroughEveryScreen)
 {
@@ -149,9 +126,9 @@ TEST_F(Soak, AThousandEntriesIntoEachScreenKeepTheSize)
         help_frame(help);
         help_screen_leave(help);
         if (entry == 100)
-            after_first_hundred = resident_kib();
+            after_first_hundred = status_kib(getpid(), "VmRSS");
     }
-    const long after_last = resident_kib();
+    const long after_last = status_kib(getpid(), "VmRSS");
     std::printf("resident size after 100 entries %ld KiB, after 1000 entries %ld KiB\n",
                 after_first_hundred, after_last);
 #if !defined(__SANITIZE_ADDRESS__)

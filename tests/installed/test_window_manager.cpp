@@ -24,50 +24,6 @@ std::string from_env(const char *name)
     return value ? value : "";
 }
 
-// The window manager puts each client into a frame of its own, so the program's window is no
-// longer a child of the root: this finds the managed (WM_STATE) 640 x 480 window below `parent`.
-Window find_client(Display *display, Window parent)
-{
-    const Atom wm_state = XInternAtom(display, "WM_STATE", False);
-    Window root, up, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; i++) {
-        XWindowAttributes attributes;
-        Atom type = None;
-        int format;
-        unsigned long items, left;
-        unsigned char *data = nullptr;
-        XGetWindowProperty(display, children[i], wm_state, 0, 2, False, AnyPropertyType, &type,
-                           &format, &items, &left, &data);
-        if (data)
-            XFree(data);
-        if (type != None && XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable && attributes.width == 640 &&
-            attributes.height == 480)
-            found = children[i];
-        else
-            found = find_client(display, children[i]);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-ProgramWindow wait_for_client(Display *display, int timeout_ms)
-{
-    const long end = now_ms() + timeout_ms;
-    for (;;) {
-        if (const Window window = find_client(display, DefaultRootWindow(display)))
-            return {display, window, 640, 480, watch_program(display, window)};
-        if (now_ms() > end)
-            return {display, 0, 0, 0};
-        sleep_ms(50);
-    }
-}
-
 // Pixels of a picture file as 8-bit RGBA, through ImageMagick.
 std::vector<unsigned char> rgba_of(const std::string &path, int width, int height)
 {
@@ -153,9 +109,9 @@ TEST(UnderOpenbox, TheWindowIsTarvolinsAndAnswersAClickAndKeys)
     Display *display = open_display();
     ASSERT_NE(display, nullptr);
     Program program = start_program({launcher}, "/");
-    const ProgramWindow screen = wait_for_client(display, STEP_MS);
-    ASSERT_NE(screen.window, 0u) << "no managed 640 x 480 window; stderr: "
-                                 << read_file(program.err_file);
+    const Window window = wait_for_window(display, MANAGED_PROGRAM_WINDOW, STEP_MS);
+    ASSERT_NE(window, 0u) << "no managed 640 x 480 window; stderr: " << read_file(program.err_file);
+    const ProgramWindow screen = {display, window, 640, 480, watch_program(display, window)};
 
     XClassHint hint;
     ASSERT_TRUE(XGetClassHint(display, screen.window, &hint));

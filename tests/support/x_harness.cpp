@@ -145,30 +145,67 @@ Display *open_display()
 
 void close_display(Display *display) { XCloseDisplay(display); }
 
-// The first mapped top-level window whose title is `title`, or, with no title, that is not a
-// message box.
-static Window find_window(Display *display, const char *title)
+// Whether `window` is of the kind `sought`: viewable, a message box or none; 640 x 480 for the
+// program under Wine or a window manager, and under the latter managed.
+static bool is_window_sought(Display *display, Window window, WindowSought sought)
 {
-    Window root_return, parent, *children = nullptr;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return false;
+    if ((sought == WINE_PROGRAM_WINDOW || sought == MANAGED_PROGRAM_WINDOW) &&
+        (attributes.width != 640 || attributes.height != 480))
+        return false;
+    if (sought == MANAGED_PROGRAM_WINDOW) {
+        const Atom wm_state = XInternAtom(display, "WM_STATE", False);
+        Atom type = None;
+        int format;
+        unsigned long items, left;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(display, window, wm_state, 0, 2, False, AnyPropertyType, &type, &format,
+                           &items, &left, &data);
+        if (data)
+            XFree(data);
+        if (type == None)
+            return false;
+    }
+    char *name = nullptr;
+    XFetchName(display, window, &name);
+    const bool is_box = name && std::strcmp(name, "xmessage") == 0;
+    if (name)
+        XFree(name);
+    return is_box == (sought == MESSAGE_BOX);
+}
+
+// The first window `sought` among the children of `parent`; for the managed program also below
+// them, inside the frames that the window manager puts around its clients.
+static Window find_window(Display *display, Window parent, WindowSought sought)
+{
+    Window root, up, *children = nullptr;
     unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count))
+        return 0;
     Window found = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
     for (unsigned i = 0; i < count && !found; i++) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) ||
-            attributes.map_state != IsViewable)
-            continue;
-        char *name = nullptr;
-        XFetchName(display, children[i], &name);
-        const bool is_box = name && std::strcmp(name, "xmessage") == 0;
-        if (title ? name && std::strcmp(name, title) == 0 : !is_box)
+        if (is_window_sought(display, children[i], sought))
             found = children[i];
-        if (name)
-            XFree(name);
+        else if (sought == MANAGED_PROGRAM_WINDOW)
+            found = find_window(display, children[i], sought);
     }
     if (children)
         XFree(children);
     return found;
+}
+
+unsigned long wait_for_window(Display *display, WindowSought sought, int timeout_ms)
+{
+    const long end = now_ms() + timeout_ms;
+    for (;;) {
+        if (const Window window = find_window(display, DefaultRootWindow(display), sought))
+            return window;
+        if (now_ms() > end)
+            return 0;
+        sleep_ms(20);
+    }
 }
 
 static ProgramWindow with_size(Display *display, Window window)
@@ -319,13 +356,7 @@ static void wait_until_taken(const ProgramWindow &screen, int timeout_ms)
 
 ProgramWindow find_program_window(Display *display, int timeout_ms)
 {
-    const long end = now_ms() + timeout_ms;
-    Window window = 0;
-    while (!window && now_ms() <= end) {
-        window = find_window(display, nullptr);
-        if (!window)
-            sleep_ms(20);
-    }
+    const Window window = wait_for_window(display, PROGRAM_WINDOW, timeout_ms);
     if (!window)
         return {display, 0, 0, 0};
     ProgramWindow screen = with_size(display, window);
@@ -338,7 +369,7 @@ ProgramWindow find_program_window(Display *display, int timeout_ms)
 bool wait_for_no_window(Display *display, int timeout_ms)
 {
     const long end = now_ms() + timeout_ms;
-    while (find_window(display, nullptr)) {
+    while (find_window(display, DefaultRootWindow(display), PROGRAM_WINDOW)) {
         if (now_ms() > end)
             return false;
         sleep_ms(20);
@@ -474,17 +505,6 @@ void stroke(const ProgramWindow &screen, unsigned long keysym, int hold_ms, int 
     sleep_ms(settle_ms);
 }
 
-long status_kib(pid_t pid, const std::string &field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    const std::string prefix = field + ":";
-    for (std::string line; std::getline(status, line);) {
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return std::atol(line.c_str() + prefix.size());
-    }
-    return 0;
-}
-
 static void send_button(const ProgramWindow &screen, int button, bool down)
 {
     XTestFakeButtonEvent(screen.display, button, down ? True : False, CurrentTime);
@@ -592,12 +612,7 @@ bool dismiss_message_box(const ProgramWindow &screen, pid_t parent, const Messag
                          int timeout_ms)
 {
     const long end = now_ms() + timeout_ms;
-    Window window = 0;
-    while (!window && now_ms() <= end) {
-        window = find_window(screen.display, "xmessage");
-        if (!window)
-            sleep_ms(20);
-    }
+    const Window window = wait_for_window(screen.display, MESSAGE_BOX, timeout_ms);
     if (!window)
         return false;
     const ProgramWindow box = with_size(screen.display, window);

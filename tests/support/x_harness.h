@@ -6,6 +6,7 @@
 #define TARVOLIN_X_HARNESS_H
 
 #include "data_files.h"
+#include "process_status.h"
 
 #include <X11/keysym.h>
 #include <sys/types.h>
@@ -59,7 +60,14 @@ struct ProgramWindow {
 
 _XDisplay *open_display();
 void close_display(_XDisplay *display);
-// Finds the mapped 640 x 480 window within `timeout_ms`, moves the pointer into it (the
+// The windows that the harness looks for. The program's on a bare X server is the top-level
+// window that is no message box, whatever its size; under Wine the 640 x 480 one beside Wine's
+// own 1 x 1 windows; under a window manager, which puts it into a frame of its own, the managed
+// (WM_STATE) 640 x 480 one inside. A message box is xmessage's top-level window.
+enum WindowSought { PROGRAM_WINDOW, WINE_PROGRAM_WINDOW, MANAGED_PROGRAM_WINDOW, MESSAGE_BOX };
+// The viewable window `sought`, waited for within `timeout_ms`; 0 when none came.
+unsigned long wait_for_window(_XDisplay *display, WindowSought sought, int timeout_ms);
+// Finds the program's window on a bare server within `timeout_ms`, moves the pointer into it (the
 // keyboard focus follows the pointer without a window manager) and starts the server's record
 // of the program; window 0 when there is none.
 ProgramWindow find_program_window(_XDisplay *display, int timeout_ms);
@@ -138,9 +146,6 @@ void button_up(const ProgramWindow &screen, int button);
 void click(const ProgramWindow &screen, int button);
 void move_pointer(const ProgramWindow &screen, int x, int y);
 void sleep_ms(int ms);
-// A size from a running process's /proc status, such as "VmRSS" (resident now) or "VmHWM"
-// (the peak resident size); 0 when it cannot be read.
-long status_kib(pid_t pid, const std::string &field);
 long now_ms();
 
 // The message boxes that the program has open: the process ids and texts of its xmessage

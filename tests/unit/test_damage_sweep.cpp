@@ -5,6 +5,7 @@
 // kept with the child's messages in damage-sweep/. It takes minutes, so it is no default test.
 #include "data_files.h"
 #include "file_bytes.h"
+#include "process_status.h"
 #include "safe_files.h"
 
 #include <gtest/gtest.h>
@@ -74,30 +75,6 @@ long long allocated_bytes()
 #endif
 }
 
-long long resident_bytes()
-{
-    long pages = 0, resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
-#ifndef __SANITIZE_ADDRESS__
-long long mapped_bytes()
-{
-    long pages = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld", &pages) != 1)
-            pages = 0;
-        std::fclose(f);
-    }
-    return pages * sysconf(_SC_PAGESIZE);
-}
-#endif
-
 // Every glyph of the font, each drawn alone into an 8-bit bitmap as the screens draw text.
 void draw_every_glyph(FONT *f, BITMAP *b)
 {
@@ -152,10 +129,12 @@ std::vector<struct sigaction> handlers_before_library(FATAL_SIGNALS.size());
 // Where the child tells how much it held allocated once the file was loaded and drawn.
 long long *child_report = nullptr;
 
-// Runs the loader on the accepted file in a child and sorts how the child ended.
+// Runs the loader on the accepted file in a child and sorts how the child ended. The child is
+// the sweep's own, not the program's trial, with limits and measures of its own: an independent
+// check of what the trial guards against, so that a fault in the trial cannot hide a harmful file.
 Outcome outcome_in_child(const std::string &path, bool picture, const std::string &log)
 {
-    const long long resident_before = resident_bytes();
+    const long long resident_before = status_kib(getpid(), "VmRSS") * 1024ll;
     *child_report = 0;
     std::fflush(nullptr);
     const pid_t pid = fork();
@@ -165,7 +144,7 @@ Outcome outcome_in_child(const std::string &path, bool picture, const std::strin
         for (size_t i = 0; i < FATAL_SIGNALS.size(); i++)
             sigaction(FATAL_SIGNALS[i], &handlers_before_library[i], nullptr);
 #ifndef __SANITIZE_ADDRESS__
-        const rlim_t cap = mapped_bytes() + ADDRESS_SPACE_CAP;
+        const rlim_t cap = status_kib(getpid(), "VmSize") * 1024ll + ADDRESS_SPACE_CAP;
         const struct rlimit limit = {cap, cap};
         setrlimit(RLIMIT_AS, &limit);
 #endif

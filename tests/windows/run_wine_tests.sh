@@ -1,14 +1,20 @@
 #!/bin/bash
-# run_wine_tests.sh BUILD_DIR WINDOWS_DIR: the Windows build's tests under Wine, in a Wine prefix
-# of their own that is removed afterwards; runs inside with_xvfb.sh. The cross-built unit and
-# frame tests; then the installer's silent install, the installed program driven by real input
-# (test_wine_program), and the uninstaller.
+# run_wine_tests.sh BUILD_DIR WINDOWS_DIR TEST...: the Windows build's tests under Wine, in a Wine
+# prefix of their own that is removed afterwards; runs inside with_xvfb.sh. The cross-built test
+# programs TEST... (those that the tests' folders mark WINDOWS); then the installer's silent
+# install, the installed program driven by real input (test_wine_program), and the uninstaller.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
+shift 2
+tests=("$@")
 program=$windows/program
 setup=$(ls "$windows"/tarvolin-*-win64-setup.exe 2>/dev/null | head -n 1)
-for file in "$setup" "$program/test_colour_code.exe" "$program/wine_probe.exe"; do
+needed=("$setup" "$program/wine_probe.exe")
+for test in "${tests[@]}"; do
+    needed+=("$program/tests/$test.exe")
+done
+for file in "${needed[@]}"; do
     if ! [ -f "$file" ]; then
         echo "run_wine_tests.sh: ${file:-the installer} is missing: make windows first" >&2
         exit 1
@@ -33,11 +39,11 @@ start=$(date +%s)
 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
 echo "Wine prefix made in $(seconds)"
 
-# The unit and frame tests, with the data files in their working folder as on Linux.
+# The test programs, with the data files in their working folder as on Linux.
 cp "$build/fonts.dat" "$build/hilf.bmp" "$work/"
-for test in test_colour_code test_key_edge test_frames test_trial; do
+for test in "${tests[@]}"; do
     start=$(date +%s)
-    (cd "$work" && timeout 300 wine "$program/$test.exe" --gtest_brief=1) ||
+    (cd "$work" && timeout 300 wine "$program/tests/$test.exe" --gtest_brief=1) ||
         fail "$test under Wine"
     echo "$test under Wine: $(seconds)"
 done

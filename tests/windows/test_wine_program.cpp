@@ -38,34 +38,6 @@ const std::vector<int> STROKES_4 = {3, 7, 4, 1};
 const std::vector<int> STROKES_5 = {3, 7, 0, 3, 1};
 const unsigned long UP_KEYS[] = {XK_1, XK_2, XK_3, XK_4, XK_5};
 
-// The top-level window of the program's size: Wine maps a few 1 x 1 windows of its own.
-ProgramWindow find_sized_window(_XDisplay *display, int timeout_ms)
-{
-    const long end = now_ms() + timeout_ms;
-    for (;;) {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-        for (unsigned i = 0; i < count && !found; i++) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
-                a.width == 640 && a.height == 480)
-                found = children[i];
-        }
-        if (children)
-            XFree(children);
-        if (found) {
-            const ProgramWindow screen = {display, found, 640, 480};
-            move_pointer(screen, 600, 460);
-            return screen;
-        }
-        if (now_ms() > end)
-            return {display, 0, 0, 0};
-        sleep_ms(50);
-    }
-}
-
 // A left click held as long as a key stroke.
 void click_held(const ProgramWindow &screen)
 {
@@ -288,8 +260,10 @@ TEST_F(WineProgram, ShowsEveryScreenAsTheLinuxProgramDoesAndQuitsWithZero)
     ASSERT_TRUE(wait_for_no_window(display, STEP_MS));
 
     program = start_wine_program(install_dir());
-    const ProgramWindow screen = find_sized_window(display, STEP_MS);
+    const ProgramWindow screen = {display, wait_for_window(display, WINE_PROGRAM_WINDOW, STEP_MS),
+                                  640, 480};
     ASSERT_NE(screen.window, 0u) << "no 640 x 480 window from Wine within " << STEP_MS << " ms";
+    move_pointer(screen, 600, 460);
     ASSERT_TRUE(wait_for_shot(screen, STEP_MS, [&](const Shot &s) {
         return s.pixels == expected.menu.pixels;
     })) << "the menu differs from the Linux program's";
