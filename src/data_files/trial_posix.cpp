@@ -51,13 +51,15 @@ bool read_regular_file(const char *name, size_t max_bytes, std::vector<unsigned 
     return whole;
 }
 
-// The run's private folder, made by mkdtemp readable by the user alone; empty until the first
-// copy.
+// The private folder, made by mkdtemp readable by the user alone for a copy, and gone with
+// the last copy: a program that is killed leaves none, but where it was killed during a load.
 static std::string private_folder;
 static int saved_directory = -1;
 
 static void remove_private_folder()
 {
+    if (private_folder.empty())
+        return;
     if (DIR *folder = opendir(private_folder.c_str())) {
         while (const dirent *entry = readdir(folder)) {
             if (entry->d_name[0] != '.')
@@ -77,7 +79,8 @@ static bool make_private_folder()
         std::string name = base + "/tarvolin-XXXXXX";
         if (mkdtemp(&name[0])) {
             private_folder = name;
-            std::atexit(remove_private_folder);
+            static const int removed_at_exit = std::atexit(remove_private_folder);
+            static_cast<void>(removed_at_exit);
             return true;
         }
     }
@@ -105,8 +108,11 @@ bool write_private_copy(const char *name, const std::vector<unsigned char> &byte
 
 void remove_private_copy(const char *name)
 {
-    if (!private_folder.empty())
-        unlink((private_folder + "/" + name).c_str());
+    if (private_folder.empty())
+        return;
+    unlink((private_folder + "/" + name).c_str());
+    if (rmdir(private_folder.c_str()) == 0)
+        private_folder.clear();
 }
 
 bool enter_private_folder()

@@ -47,8 +47,8 @@ bool read_regular_file(const char *name, size_t max_bytes, std::vector<unsigned 
     return whole;
 }
 
-// The run's private folder, under the user's own temporary folder, whose permissions it takes;
-// empty until the first copy.
+// The private folder, under the user's own temporary folder, whose permissions it takes, made
+// for a copy and gone with the last copy.
 static std::wstring private_folder;
 static std::wstring saved_directory;
 
@@ -59,6 +59,8 @@ static std::wstring private_path(const char *name)
 
 static void remove_private_folder()
 {
+    if (private_folder.empty())
+        return;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((private_folder + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
@@ -86,7 +88,8 @@ static bool make_private_folder()
                                   std::to_wstring(n);
         if (CreateDirectoryW(name.c_str(), nullptr)) {
             private_folder = name;
-            std::atexit(remove_private_folder);
+            static const int removed_at_exit = std::atexit(remove_private_folder);
+            static_cast<void>(removed_at_exit);
             return true;
         }
     }
@@ -112,8 +115,11 @@ bool write_private_copy(const char *name, const std::vector<unsigned char> &byte
 
 void remove_private_copy(const char *name)
 {
-    if (!private_folder.empty())
-        DeleteFileW(private_path(name).c_str());
+    if (private_folder.empty())
+        return;
+    DeleteFileW(private_path(name).c_str());
+    if (RemoveDirectoryW(private_folder.c_str()))
+        private_folder.clear();
 }
 
 bool enter_private_folder()
