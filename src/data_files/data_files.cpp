@@ -5,6 +5,7 @@
 #include "private_copy.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 const char FONT_FILE[] = "fonts.dat";
@@ -55,14 +56,16 @@ static const KindFile KIND_FILES[] = {
 static_assert(DATA_FILE_FONTS == 0 && DATA_FILE_HELP_PICTURE == 1, "KIND_FILES's order");
 
 // Reads the kind's file once and puts its bytes in the private folder; the bytes leave memory
-// once they are written.
+// once they are written. A program that ends during a load removes the folder as it goes.
 static bool take_in(DataFileKind kind)
 {
+    static const int removed_at_exit = std::atexit(remove_private_folder);
+    static_cast<void>(removed_at_exit);
     const KindFile &file = KIND_FILES[kind];
     remove_private_copy(file.name);
     std::vector<unsigned char> bytes;
     return read_regular_file(file.name, file.max_bytes, bytes) && file.starts_right(bytes) &&
-           write_private_copy(file.name, bytes);
+           make_private_folder() && write_private_copy(file.name, bytes);
 }
 
 bool file_survives_trial(DataFileKind kind, DrawingPlace place, bool checked)

@@ -12,8 +12,11 @@
 // Anything else (missing, a FIFO, a device, a directory, longer, shorter or longer than stated)
 // answers false, without a read or an open that could wait.
 bool read_regular_file(const char *name, size_t max_bytes, std::vector<unsigned char> &bytes);
-// Writes `bytes` as the file `name` of the private folder, which the first call makes; the
-// folder and what it holds are removed at the program's exit.
+// The private folder, made where there is none, readable by the user alone; it goes with its
+// last copy (remove_private_copy) or whole (remove_private_folder).
+bool make_private_folder();
+void remove_private_folder();
+// Writes `bytes` as the file `name` of the private folder.
 bool write_private_copy(const char *name, const std::vector<unsigned char> &bytes);
 void remove_private_copy(const char *name);
 // Makes the private folder the working directory for a load of a copy by its name, and back.

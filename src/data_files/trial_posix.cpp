@@ -56,7 +56,7 @@ bool read_regular_file(const char *name, size_t max_bytes, std::vector<unsigned 
 static std::string private_folder;
 static int saved_directory = -1;
 
-static void remove_private_folder()
+void remove_private_folder()
 {
     if (private_folder.empty())
         return;
@@ -70,7 +70,7 @@ static void remove_private_folder()
     rmdir(private_folder.c_str());
 }
 
-static bool make_private_folder()
+bool make_private_folder()
 {
     if (!private_folder.empty())
         return true;
@@ -79,8 +79,6 @@ static bool make_private_folder()
         std::string name = base + "/tarvolin-XXXXXX";
         if (mkdtemp(&name[0])) {
             private_folder = name;
-            static const int removed_at_exit = std::atexit(remove_private_folder);
-            static_cast<void>(removed_at_exit);
             return true;
         }
     }
@@ -89,8 +87,6 @@ static bool make_private_folder()
 
 bool write_private_copy(const char *name, const std::vector<unsigned char> &bytes)
 {
-    if (!make_private_folder())
-        return false;
     const std::string path = private_folder + "/" + name;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)

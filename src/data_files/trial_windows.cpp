@@ -57,7 +57,7 @@ static std::wstring private_path(const char *name)
     return private_folder + L"\\" + std::wstring(name, name + std::strlen(name));
 }
 
-static void remove_private_folder()
+void remove_private_folder()
 {
     if (private_folder.empty())
         return;
@@ -73,7 +73,7 @@ static void remove_private_folder()
     RemoveDirectoryW(private_folder.c_str());
 }
 
-static bool make_private_folder()
+bool make_private_folder()
 {
     if (!private_folder.empty())
         return true;
@@ -88,8 +88,6 @@ static bool make_private_folder()
                                   std::to_wstring(n);
         if (CreateDirectoryW(name.c_str(), nullptr)) {
             private_folder = name;
-            static const int removed_at_exit = std::atexit(remove_private_folder);
-            static_cast<void>(removed_at_exit);
             return true;
         }
     }
@@ -98,8 +96,6 @@ static bool make_private_folder()
 
 bool write_private_copy(const char *name, const std::vector<unsigned char> &bytes)
 {
-    if (!make_private_folder())
-        return false;
     HANDLE file = CreateFileW(private_path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
