@@ -56,8 +56,9 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian source package of the last commit and its amd64 packages, built with
-# dpkg-buildpackage: build/debian/tarvolin_VERSION.dsc, the orig and Debian tarballs, the .changes
-# and build/debian/tarvolin_VERSION_amd64.deb, installable with apt-get install ./build/debian/tarvolin_*.deb
+# dpkg-buildpackage: build/debian/tarvolin_VERSION.dsc, the orig and Debian tarballs, the
+# .changes and build/debian/tarvolin_VERSION_amd64.deb, installable with
+# apt-get install ./build/debian/tarvolin_VERSION_amd64.deb
 DEBIAN_BUILD := $(BUILD)/debian
 deb: NEEDS += deb
 deb: deps

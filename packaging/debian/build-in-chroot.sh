@@ -62,7 +62,8 @@ cp "$debian_dir/$dsc" "$debian_dir"/tarvolin_*.orig.tar.* "$debian_dir"/tarvolin
     "$@" dpkg-source -x "$dsc"
     cd tarvolin-*/
     "$@" dpkg-buildpackage --no-sign --build=any,all -J"$jobs" "${cross[@]}"
-' "$arch" "$name" "$dsc" "$mask" "$jobs" "${build_as[@]}" >"$log" 2>&1 || { tail -n 40 "$log" >&2; exit 1; }
+' "$arch" "$name" "$dsc" "$mask" "$jobs" "${build_as[@]}" >"$log" 2>&1 ||
+    { tail -n 40 "$log" >&2; exit 1; }
 cp "$work/root/build/$name"/*.deb "$work/root/build/$name"/*.buildinfo \
     "$work/root/build/$name"/*.changes "$out/"
 echo "build-in-chroot.sh: $arch: $(cd "$out" && echo *.deb) in $out in $(($(date +%s) - started)) s"

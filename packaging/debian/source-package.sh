@@ -11,7 +11,8 @@ source=$(cd "$(dirname "$0")/../.." && pwd)
 git() { command git -c safe.directory='*' -C "$source" "$@"; }
 
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-    echo "source-package.sh: uncommitted changes are not in the package; it is built from $(git rev-parse --short HEAD)" >&2
+    echo "source-package.sh: uncommitted changes are not in the package; it is built from" \
+        "$(git rev-parse --short HEAD)" >&2
 fi
 version=$(git show HEAD:debian/changelog | dpkg-parsechangelog -l - -SVersion)
 upstream=${version%-*}
@@ -19,7 +20,8 @@ tree=$out/tarvolin-$upstream
 
 rm -rf "$tree" "$out"/tarvolin_* "$out"/tarvolin-dbgsym_*
 upstream_files=$(git ls-tree --name-only HEAD | grep -vx debian)
-git archive --format=tar --prefix="tarvolin-$upstream/" HEAD $upstream_files debian/copyright | xz -6 -T1 >"$out/tarvolin_$upstream.orig.tar.xz"
+git archive --format=tar --prefix="tarvolin-$upstream/" HEAD $upstream_files debian/copyright |
+    xz -6 -T1 >"$out/tarvolin_$upstream.orig.tar.xz"
 tar -C "$out" -xf "$out/tarvolin_$upstream.orig.tar.xz"
 git archive --format=tar --prefix="tarvolin-$upstream/" HEAD debian | tar -C "$out" -xf -
 (cd "$tree" && dpkg-buildpackage --no-sign -J"$(nproc)") >"$out/build.log" 2>&1 ||

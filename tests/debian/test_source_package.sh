@@ -18,7 +18,8 @@ dsc=$(ls tarvolin_*.dsc)
 upload_only=$(grep -v '^#' "$here/upload-only-tags" | paste -sd'|')
 lintian --pedantic -I -E "$changes" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
-if grep -E '^[EWIPXO]: ' "$work/lintian.log" | grep -vE "^[WIPX]: tarvolin( source)?: ($upload_only)( |$)"; then
+if grep -E '^[EWIPXO]: ' "$work/lintian.log" |
+    grep -vE "^[WIPX]: tarvolin( source)?: ($upload_only)( |$)"; then
     echo "lintian tags the package beyond what an upload settles"
     failed=1
 fi
@@ -29,7 +30,8 @@ tree=tarvolin-${version%-*}
 mkdir "$work/again"
 cp tarvolin_*.orig.tar.* "$work/again/"
 dpkg-source -x "$dsc" "$work/again/$tree" >/dev/null 2>&1
-git -c safe.directory='*' -C "$source" archive --format=tar --prefix=commit/ HEAD | tar -C "$work" -xf -
+git -c safe.directory='*' -C "$source" archive --format=tar --prefix=commit/ HEAD |
+    tar -C "$work" -xf -
 diff -r -x .pc "$work/commit" "$work/again/$tree" ||
     { echo "the extracted source package is not the commit"; failed=1; }
 (cd "$work/again" && dpkg-source -b "$tree") >/dev/null
