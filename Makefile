@@ -43,7 +43,7 @@ sanitize-build: deps
 
 test: NEEDS := all
 test: TESTING := ON
-test: build sanitize-build windows pi
+test: build sanitize-build windows deb pi
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -57,10 +57,14 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# build/tarvolin_VERSION_ARCH.deb, installable with apt-get install ./build/tarvolin_*.deb
+# The Debian source package of the last commit and its amd64 packages, built with
+# dpkg-buildpackage: build/debian/tarvolin_VERSION.dsc, the orig and Debian tarballs, the
+# .changes and build/debian/tarvolin_VERSION_amd64.deb, installable with
+# apt-get install ./build/debian/tarvolin_VERSION_amd64.deb
+DEBIAN_BUILD := $(BUILD)/debian
 deb: NEEDS += deb
-deb: build
-	cd $(BUILD) && cpack -G DEB
+deb: deps
+	nice bash packaging/debian/source-package.sh $(DEBIAN_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
@@ -87,12 +91,17 @@ windows: build
 	    -DTARVOLIN_NATIVE_BUILD=$(CURDIR)/$(BUILD) -DTARVOLIN_PACKAGE_DIR=$(CURDIR)/$(WINDOWS_BUILD)
 	cmake --build $(WINDOWS_BUILD)/program -j $(JOBS)
 
-# The Raspberry Pi packages, cross-built for arm64 and armhf: build/pi/tarvolin_VERSION_arm64.deb
-# and tarvolin_VERSION_armhf.deb. Each architecture builds in an amd64 chroot of its own with
-# Debian's cross compilers and that architecture's libraries, made once and kept in build/pi/
-# (packaging/pi/); the build's own generators run under qemu-user.
+# The Raspberry Pi packages, cross-built for arm64 and armhf from the Debian source package in the
+# clean chroot, as build daemons build (packaging/debian/): build/pi/tarvolin_VERSION_arm64.deb and
+# tarvolin_VERSION_armhf.deb. The program and its tests are cross-built for each architecture
+# too, in an amd64 chroot of its own with Debian's cross compilers and that architecture's
+# libraries, for the tests under qemu-user (packaging/pi/). The chroots are made once and kept in
+# build/pi/; the builds' own generators run under qemu-user.
 PI_BUILD := $(BUILD)/pi
-pi: NEEDS := pi
-pi: deps
-	nice bash packaging/pi/build.sh arm64 $(PI_BUILD)
-	nice bash packaging/pi/build.sh armhf $(PI_BUILD)
+pi: NEEDS := build deb pi
+pi: deb
+	for arch in arm64 armhf; do \
+	    nice bash packaging/pi/build.sh $$arch $(PI_BUILD) && \
+	    nice bash packaging/debian/build-in-chroot.sh $$arch $(DEBIAN_BUILD) $(PI_BUILD) && \
+	    cp $(DEBIAN_BUILD)/$$arch/tarvolin_*_$$arch.deb $(PI_BUILD)/ || exit 1; \
+	done

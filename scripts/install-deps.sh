@@ -3,7 +3,7 @@
 # As root it installs the missing ones with apt-get (and calls apt-get only then); as another
 # user it names them and the command that installs them, and fails.
 #   build     building, running and installing Tarvolin (make run, make install)
-#   deb       its Debian package (make deb)
+#   deb       its Debian source package and amd64 packages (make deb; make pi too)
 #   test      the tests, the benchmarks and the screenshots (make test, make bench), Wine among
 #             them for the Windows build's tests
 #   sanitize  Allegro built with the sanitizers, for the sanitizer build of the tests
@@ -21,14 +21,17 @@ need_build=(
     x11-utils                          # xmessage, which shows the program's message boxes
 )
 need_deb=(
-    file                               # which installed files are programs, for their libraries
+    git xz-utils                       # the orig tarball: the last commit, packed
+    debhelper                          # debian/rules (dh, its cmake build)
 )
 need_test=(
     libgtest-dev libbenchmark-dev      # unit tests and benchmarks
     xvfb libx11-dev libxtst-dev        # an X server of the tests' own and real input
     libxres-dev                        # which process owns a window, to raise its input thread
     valgrind                           # instruction counts in the benchmarks
-    file lintian devscripts git        # the package: its libraries, lintian, hardening-check, clones
+    file lintian devscripts git        # the package: its program, lintian, hardening-check, the commit
+    autopkgtest                        # the source package's tests against its built packages
+    reprotest faketime disorderfs      # two builds of it, the second varied (time, file order)
     desktop-file-utils appstream       # validating the desktop entry and the metainfo
     openbox                            # a window manager for the desktop test
     wine wine64                        # the Windows build's tests
@@ -46,7 +49,7 @@ need_windows=(
     googletest                         # GoogleTest's sources, for its tests
 )
 need_pi=(
-    debootstrap qemu-user-static       # the chroots that cross-build, and ARM programs under qemu
+    debootstrap qemu-user-static       # the chroots that build (clean and cross), ARM programs
 )
 
 [ $# -gt 0 ] || { echo "usage: install-deps.sh build|deb|test|sanitize|windows|pi|all..." >&2; exit 2; }

@@ -12,6 +12,3 @@ set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/${TARVOLIN_QEMU})
 set(CMAKE_LIBRARY_ARCHITECTURE ${TARVOLIN_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${TARVOLIN_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
-
-# The package is for the target, not for the machine that made it.
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TARVOLIN_DEB_ARCH})

@@ -1,35 +1,48 @@
 #!/bin/bash
-# make-chroot.sh ARCH PI_DIR: makes PI_DIR/ARCH/root an amd64 Debian chroot that cross-builds
-# Tarvolin for ARCH (arm64 or armhf) and runs its tests: the cross compilers, the ARCH libraries
-# and the host tools of the build and the tests. ARCH is added to the chroot's dpkg only; the
-# host's own package configuration stays as it is. Each chroot starts as a copy of one
-# debootstrap minbase system, PI_DIR/base, made once from the archive that the host's apt
-# sources name. A finished chroot is marked and kept: it is made again only when the list of its
-# packages changes.
+# make-chroot.sh KIND DIR: makes the Debian chroots of the builds that are made in one, from the
+# archive that the host's apt sources name, so that the host's own package configuration stays
+# as it is. All start as copies of one debootstrap minbase system of the host's release,
+# DIR/minbase, made once.
+#   clean         DIR/clean/root, a build daemon's chroot: minbase, build-essential and an
+#                 unprivileged user, builder; each Debian package is built in a fresh copy with
+#                 its Build-Depends alone (packaging/debian/build-in-chroot.sh)
+#   arm64, armhf  DIR/KIND/root, which cross-builds Tarvolin and its tests for KIND and runs
+#                 them: the cross compilers, the KIND libraries and the host tools of the build
+#                 and the tests. KIND is added to the chroot's dpkg only. The tools are installed
+#                 once into DIR/base, of which each is a copy.
+# A finished chroot is marked and kept: it is made again only when the list of its packages
+# changes.
 set -euo pipefail
-arch=$1
+kind=$1
 pi_dir=$2
+minbase=$pi_dir/minbase
 base=$pi_dir/base
-root=$pi_dir/$arch/root
+root=$pi_dir/$kind/root
 here=$(cd "$(dirname "$0")" && pwd)
 
-case "$arch" in
+case "$kind" in
+clean) ;;
 arm64) qemu=qemu-aarch64-static ;;
 armhf) qemu=qemu-arm-static ;;
-*) echo "make-chroot.sh: no such architecture: $arch" >&2; exit 2 ;;
+*) echo "make-chroot.sh: no such chroot: $kind" >&2; exit 2 ;;
 esac
 
 # The build machine's tools, the same in both chroots, installed once into the base.
 tools=(
-    cmake make pkg-config dpkg-dev file  # the build, the package's dependencies
+    cmake make pkg-config dpkg-dev       # the build, the release date from the changelog
     imagemagick fonts-dejavu-core        # the icons, the fonts' sources
     xvfb x11-utils openbox               # the tests' X server, message boxes, window manager
 )
-# The architecture's own: its cross compilers and libraries.
-target_packages=("crossbuild-essential-$arch" liballegro4-dev:$arch libfreetype-dev:$arch
-    libgtest-dev:$arch libbenchmark-dev:$arch libx11-dev:$arch libxtst-dev:$arch
-    libxres-dev:$arch)
-wanted="${tools[*]} ${target_packages[*]}"
+if [ "$kind" = clean ]; then
+    wanted="build-essential builder"
+else
+    # The architecture's own: its cross compilers and libraries.
+    arch=$kind
+    target_packages=("crossbuild-essential-$arch" liballegro4-dev:$arch libfreetype-dev:$arch
+        libgtest-dev:$arch libbenchmark-dev:$arch libx11-dev:$arch libxtst-dev:$arch
+        libxres-dev:$arch)
+    wanted="${tools[*]} ${target_packages[*]}"
+fi
 stamp=$root/.tarvolin-chroot
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
     exit 0
@@ -59,23 +72,44 @@ install() {
     ' install "$@"
 }
 
+if ! [ -f "$minbase/.tarvolin-minbase" ]; then
+    rm -rf "$minbase"
+    mkdir -p "$minbase"
+    unshare --mount --propagation private -- \
+        debootstrap --variant=minbase --arch=amd64 "$suite" "$minbase" "$mirror" >"$minbase.log" 2>&1 ||
+        { tail -n 30 "$minbase.log" >&2; exit 1; }
+    # No service starts in a chroot.
+    printf '#!/bin/sh\nexit 101\n' >"$minbase/usr/sbin/policy-rc.d"
+    chmod +x "$minbase/usr/sbin/policy-rc.d"
+    echo "$suite $mirror" >"$minbase/.tarvolin-minbase"
+    echo "make-chroot.sh: the minbase system $minbase took $(($(date +%s) - started)) s"
+fi
+# copy FROM: makes root a copy of the chroot FROM, without FROM's mark.
+copy() {
+    rm -rf "$root"
+    mkdir -p "$(dirname "$root")"
+    cp -a "$1" "$root"
+    rm "$root"/.tarvolin-*
+}
+
+if [ "$kind" = clean ]; then
+    copy "$minbase"
+    install "$root" build-essential >"$root.log" 2>&1 || { tail -n 30 "$root.log" >&2; exit 1; }
+    chroot "$root" useradd --create-home builder
+    echo "$wanted" >"$stamp"
+    echo "make-chroot.sh: the clean chroot took $(($(date +%s) - started)) s in all"
+    exit 0
+fi
+
 if ! [ -f "$base/.tarvolin-base" ] || [ "$(cat "$base/.tarvolin-base")" != "${tools[*]}" ]; then
     rm -rf "$base"
-    mkdir -p "$base"
-    unshare --mount --propagation private -- \
-        debootstrap --variant=minbase --arch=amd64 "$suite" "$base" "$mirror" >"$base.log" 2>&1 ||
-        { tail -n 30 "$base.log" >&2; exit 1; }
-    # No service starts in a chroot.
-    printf '#!/bin/sh\nexit 101\n' >"$base/usr/sbin/policy-rc.d"
-    chmod +x "$base/usr/sbin/policy-rc.d"
-    install "$base" "${tools[@]}" >>"$base.log" 2>&1 || { tail -n 30 "$base.log" >&2; exit 1; }
+    cp -a "$minbase" "$base"
+    rm "$base/.tarvolin-minbase"
+    install "$base" "${tools[@]}" >"$base.log" 2>&1 || { tail -n 30 "$base.log" >&2; exit 1; }
     echo "${tools[*]}" >"$base/.tarvolin-base"
     echo "make-chroot.sh: the base system $base took $(($(date +%s) - started)) s"
 fi
-rm -rf "$root"
-mkdir -p "$(dirname "$root")"
-cp -a "$base" "$root"
-rm "$root/.tarvolin-base"
+copy "$base"
 
 # The emulator that CMake runs the build's own generators with.
 cp "/usr/bin/$qemu" "$root/usr/bin/$qemu"

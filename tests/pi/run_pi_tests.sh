@@ -1,17 +1,21 @@
 #!/bin/bash
-# run_pi_tests.sh BUILD_DIR PI_DIR: checks the ARM packages and programs that `make pi` built in
-# PI_DIR against the amd64 build in BUILD_DIR. For arm64 and armhf: the package's architecture,
-# dependencies, hardening and lintian's verdict; the unit, frame and real-program tests of the ARM build,
-# run under qemu-user in its chroot against an X server of their own; the menu, both calculators
-# at 4700 Ohm 5 % and the help screen against the amd64 program's, pixel for pixel; and a second
-# build in another folder whose package must be byte for byte the same. Runs under with_xvfb.sh,
-# whose display the amd64 program's pictures are taken on.
+# run_pi_tests.sh BUILD_DIR PI_DIR DEBIAN_DIR: checks the ARM packages and programs that `make pi`
+# built in PI_DIR, the packages from the source package in DEBIAN_DIR, against the amd64 build in
+# BUILD_DIR. For arm64 and armhf: the package's architecture, dependencies, hardening and
+# lintian's verdict; the unit, frame and real-program tests of the ARM build, run under qemu-user
+# in its chroot against an X server of their own; the menu, both calculators at 4700 Ohm 5 % and
+# the help screen against the amd64 program's, pixel for pixel; and a second build of the package
+# in the clean chroot with build-in-chroot.sh's variations (another path and user, one
+# processor, umask, time zone, locale), whose packages must be byte for byte the same. Runs under
+# with_xvfb.sh, whose display the amd64 program's pictures are taken on.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 pi_dir=$(cd "$2" && pwd)
+debian_dir=$(cd "$3" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
 in_chroot=$source/packaging/pi/in-chroot.sh
+upload_only=$(grep -v '^#' "$source/tests/debian/upload-only-tags" | paste -sd'|')
 screens=(menu calculator-4 calculator-5 help)
 failed=0
 fail() {
@@ -19,10 +23,10 @@ fail() {
     failed=1
 }
 elapsed() { echo "$(($(date +%s) - $1)) s"; }
-# Of the ARM builds' tests, all but the install, package and reproducibility tests, which build
-# for this machine, and the endurance runs (200 cycles through every screen, 10,000 random
+# Of the ARM builds' tests, all but the install test, which installs for this machine, and the
+# endurance runs (200 cycles through every screen, 10,000 random
 # frames), which test the same code as the amd64 build's and take minutes under emulation.
-arm_skipped='^(install|deb|reproducible|program_cycles|soak)$'
+arm_skipped='^(install|program_cycles|soak)$'
 
 bash "$source/packaging/pi/binfmt.sh" || exit 1
 
@@ -67,11 +71,14 @@ for arch in arm64 armhf; do
     hardening-check --nocfprotection "$unpacked/usr/libexec/tarvolin/tarvolin" 2>/dev/null ||
         fail "$deb: the program lacks Debian's hardening"
     rm -rf "$unpacked"
-    # Every tag fails, down to the pedantic ones and infos.
-    lintian --pedantic -I "$pi_dir/$deb" >"$pi_dir/lintian-$arch.log" 2>&1
-    echo "lintian --pedantic -I $deb: $(wc -l <"$pi_dir/lintian-$arch.log") lines"
+    # Every tag fails, down to the pedantic, informational and experimental ones, but those that
+    # only an upload settles.
+    changes=$(ls "$debian_dir/$arch"/tarvolin_*_"$arch".changes)
+    lintian --pedantic -I -E "$changes" >"$pi_dir/lintian-$arch.log" 2>&1
+    echo "lintian --pedantic -I -E $(basename "$changes"):"
     cat "$pi_dir/lintian-$arch.log"
-    grep -qE '^[EWIPX]: ' "$pi_dir/lintian-$arch.log" && fail "lintian tags $deb"
+    grep -E '^[EWIPXO]: ' "$pi_dir/lintian-$arch.log" | grep -vE "^[WIPX]: tarvolin: ($upload_only)( |$)" &&
+        fail "lintian tags the $arch packages beyond what an upload settles"
 
     # qemu-user keeps a program's address-space limit from the host, where it would starve the
     # emulator, so the trial's memory cap holds on a real ARM kernel but not here: its table of
@@ -95,19 +102,16 @@ for arch in arm64 armhf; do
     done
     echo "the $arch program's pictures: $(elapsed "$started")"
 
-    # The second build with the first one's date, which cpack_options.cmake keeps.
     started=$(date +%s)
-    epoch=$(sed -n 's/^ *set(ENV{SOURCE_DATE_EPOCH} \([0-9]*\))$/\1/p' \
-        "$pi_dir/$arch/build/cpack_options.cmake")
-    if SOURCE_DATE_EPOCH=$epoch bash "$source/packaging/pi/build.sh" "$arch" "$pi_dir" again >/dev/null; then
-        first=$(sha256sum <"$pi_dir/$arch/build/$deb" | cut -d' ' -f1)
-        second=$(sha256sum <"$pi_dir/$arch/again/$deb" | cut -d' ' -f1)
-        echo "$deb: $first $second"
-        if [ "$first" = "$second" ]; then
-            rm -rf "$pi_dir/$arch/again"
-        else
-            fail "$deb differs between two builds (the second is in $pi_dir/$arch/again)"
-        fi
+    if bash "$source/packaging/debian/build-in-chroot.sh" "$arch" "$debian_dir" "$pi_dir" \
+        "$arch-again" >/dev/null; then
+        for built in $(cd "$debian_dir/$arch" && ls *.deb); do
+            first=$(sha256sum <"$debian_dir/$arch/$built" | cut -d' ' -f1)
+            second=$(sha256sum <"$debian_dir/$arch-again/$built" | cut -d' ' -f1)
+            echo "$built: $first $second"
+            [ "$first" = "$second" ] ||
+                fail "$built differs between two builds (the second is in $debian_dir/$arch-again)"
+        done
     else
         fail "the second $arch build"
     fi

@@ -1,0 +1,34 @@
+#!/bin/bash
+# test_autopkgtest.sh DEBIAN_DIR CHROOTS: runs the source package's autopkgtest (debian/tests/)
+# with autopkgtest's own runner against the packages that the clean chroot built
+# (DEBIAN_DIR/amd64, test_chroot_build.sh), in a fresh copy of that chroot (make-chroot.sh's
+# clean one in CHROOTS): autopkgtest installs them and the tests' Depends from the archive, then
+# runs each test. The copy has /proc and /dev, mounted in a mount namespace of its own.
+set -euo pipefail
+debian_dir=$(cd "$1" && pwd)
+chroots=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+work=$chroots/work-autopkgtest
+out=$debian_dir/autopkgtest
+started=$(date +%s)
+
+bash "$here/../../packaging/pi/make-chroot.sh" clean "$chroots"
+rm -rf "$work" "$out"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work"
+cp -a "$chroots/clean/root" "$work/root"
+cp /etc/resolv.conf "$work/root/etc/resolv.conf"
+dsc=$(ls "$debian_dir"/tarvolin_*.dsc)
+debs=$(ls "$debian_dir"/amd64/tarvolin_*_amd64.deb)
+
+status=0
+unshare --mount --propagation private -- bash -euo pipefail -c '
+    root=$1
+    shift
+    mount -t proc proc "$root/proc"
+    mount --rbind /dev "$root/dev"
+    exec autopkgtest --output-dir "$0" "$@" -- chroot "$root"
+' "$out" "$work/root" "$debs" "$dsc" || status=$?
+echo "autopkgtest: exit status $status in $(($(date +%s) - started)) s"
+cat "$out/summary"
+exit "$status"
