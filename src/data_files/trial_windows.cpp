@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-enum { POLL_MS = 5 };
+enum { POLL_MS = 5, TRIAL_END_MS = 5000 };
 
 // Only a file on a disk, not a directory, whose reads deliver the size that it states.
 bool read_regular_file(const char *name, size_t max_bytes, std::vector<unsigned char> &bytes)
@@ -312,7 +312,9 @@ bool trial_passed(Trial *trial)
     DWORD status = 1;
     if (!ended || !GetExitCodeProcess(trial->process, &status))
         status = 1;
+    // The child is gone before the caller removes the copy and the folder that it works in.
     TerminateJobObject(trial->job, 1);
+    WaitForSingleObject(trial->process, TRIAL_END_MS);
     CloseHandle(trial->process);
     CloseHandle(trial->job);
     delete trial;
