@@ -4,7 +4,8 @@
 // states and crash, hang or run out of memory on damaged files, so each is held against what
 // the file really holds and against the library's own limits, and what loading will allocate
 // is summed up against one budget. Objects are read through the library's own packfile and
-// chunk reading, which also unpacks what is packed.
+// chunk reading, which also unpacks what is packed; the walk watches what the library reads of
+// a packed stream or a chunk's header, where the library trusts what it reads.
 #include "data_files.h"
 
 #include "byte_reader.h"
@@ -220,6 +221,107 @@ bool font_is_safe(Reader r, int height, Budget &budget)
     return r.ok;
 }
 
+// The library's unpacker (lzss_read) copies back-references from a ring of the last 4096 bytes
+// that its stream unpacked, set up with zeros but for the last 18 places, where the stream's first
+// bytes go: until the stream has written them they hold what the allocator left there, so that
+// the check, the trial and the load could each unpack other bytes. Only a back-reference within
+// the first 18 bytes that a stream unpacks can reach one of them, and those take at most one flag
+// byte for every eight literals.
+enum { RING_BYTES = 4096, LONGEST_COPY = 18, SHORTEST_COPY = 3 };
+enum { FIRST_UNSET = RING_BYTES - LONGEST_COPY };
+enum { STREAM_START_BYTES = LONGEST_COPY + (LONGEST_COPY + 7) / 8 };
+
+// Whether a stream that begins with these bytes copies only what is set, read as lzss_read reads
+// them: a flag byte, low bit first, tells for each of the next eight items whether it is a
+// literal (1) or a back-reference of two bytes: 12 bits of place, 4 of length less 3.
+bool stream_start_copies_only_what_is_set(const unsigned char *in, int n)
+{
+    int pos = 0, unpacked = 0;
+    unsigned flags = 0;
+    while (unpacked < LONGEST_COPY) {
+        if (((flags >>= 1) & 0x100) == 0) {
+            if (pos == n)
+                return true;
+            flags = in[pos++] | 0xff00;
+        }
+        if (flags & 1) {
+            if (pos == n)
+                return true;
+            pos++;
+            unpacked++;
+            continue;
+        }
+        if (pos + 2 > n)
+            return true;
+        const int from = in[pos] | (in[pos + 1] & 0xf0) << 4;
+        const int length = (in[pos + 1] & 0x0f) + SHORTEST_COPY;
+        pos += 2;
+        for (int k = 0; k < length && unpacked < LONGEST_COPY; k++, unpacked++) {
+            const int place = (from + k) % RING_BYTES;
+            if (place >= FIRST_UNSET && place - FIRST_UNSET >= unpacked)
+                return false;
+        }
+    }
+    return true;
+}
+
+// A source that the library reads a stream from, watched: the library's byte reads of it
+// (pack_getc, through the source's vtable, whose userdata is the source itself) first take the
+// bytes that the walk read ahead of it, then the source's own, of which the first are kept. The
+// library's chunk reading takes a chunk's header through them too.
+enum { CHUNK_HEADER_BYTES = 8 };
+struct Watch {
+    PACKFILE *source;
+    const PACKFILE_VTABLE *own;
+    PACKFILE_VTABLE watched;
+    unsigned char ahead[CHUNK_HEADER_BYTES];
+    int ahead_read, ahead_count;
+    unsigned char start[STREAM_START_BYTES];
+    int start_count;
+};
+// The watches in force, innermost last: the file's own stream and one for each level of nesting.
+Watch *watches[MAX_NESTING + 2];
+int watch_count = 0;
+
+int watched_getc(void *source)
+{
+    int i = watch_count - 1;
+    while (watches[i]->source != source)
+        i--;
+    Watch &w = *watches[i];
+    if (w.ahead_read < w.ahead_count)
+        return w.ahead[w.ahead_read++];
+    const int c = w.own->pf_getc(source);
+    if (c != EOF && w.start_count < STREAM_START_BYTES)
+        w.start[w.start_count++] = static_cast<unsigned char>(c);
+    return c;
+}
+
+void begin_watch(Watch &w, PACKFILE *source, const unsigned char *ahead, int ahead_count)
+{
+    w.source = source;
+    w.own = source->vtable;
+    w.watched = *source->vtable;
+    w.watched.pf_getc = watched_getc;
+    std::copy(ahead, ahead + ahead_count, w.ahead);
+    w.ahead_read = 0;
+    w.ahead_count = ahead_count;
+    w.start_count = 0;
+    source->vtable = &w.watched;
+    watches[watch_count++] = &w;
+}
+
+void end_watch(Watch &w)
+{
+    w.source->vtable = w.own;
+    watch_count--;
+}
+
+bool watched_stream_is_safe(const Watch &w)
+{
+    return stream_start_copies_only_what_is_set(w.start, w.start_count);
+}
+
 // Reads and drops `bytes` bytes of `f` as the loader's pack_fread reads them; false when fewer
 // are there.
 bool skip_stream(PACKFILE *f, uint64_t bytes)
@@ -334,9 +436,18 @@ bool midi_is_safe(Reader r, Budget &budget)
     return r.ok && spend(budget, allocated);
 }
 
-// An object's body, by the reader that load_object picks for its type: the types that the
-// library loads with a reader of its own; all others it keeps as plain bytes, which are safe
-// once they are all there.
+// The types that the library loads with a reader of its own (but fonts, which are read from the
+// stream); all others it keeps as plain bytes, which are safe once they are all there.
+const int WALKED_TYPES[] = {DAT_BITMAP,     DAT_C_SPRITE, DAT_XC_SPRITE,
+                            DAT_RLE_SPRITE, DAT_SAMPLE,   DAT_MIDI};
+
+bool has_walk(int type)
+{
+    return std::find(std::begin(WALKED_TYPES), std::end(WALKED_TYPES), type) !=
+           std::end(WALKED_TYPES);
+}
+
+// An object's body of one of the walked types, by the reader that load_object picks for it.
 bool body_is_safe(int type, const std::vector<unsigned char> &body, Budget &budget)
 {
     Reader r = {body.data(), body.size(), 0, true};
@@ -353,7 +464,7 @@ bool body_is_safe(int type, const std::vector<unsigned char> &body, Budget &budg
     case DAT_MIDI:
         return midi_is_safe(r, budget);
     default:
-        return spend(budget, block(body.size()));
+        return false;
     }
 }
 
@@ -388,25 +499,47 @@ bool datafile_objects_are_safe(PACKFILE *f, int fonts, int depth, Budget &budget
 // datafile is walked object by object. An object's bytes count against the budget at least as
 // they are, whatever the loader keeps of them: the walk holds them and the loader reads through
 // them.
+// The chunk's header states its size packed and unpacked (negative: packed); the library reads
+// on to the stated end when the chunk is closed, and negates the unpacked size unchecked. The walk
+// reads the header first: an object's bytes count against the budget, so a stated size beyond
+// what is left of it is refused before the library reads it.
 bool object_is_safe(PACKFILE *f, int type, int depth, Budget &budget)
 {
+    unsigned char header[CHUNK_HEADER_BYTES];
+    if (pack_fread(header, CHUNK_HEADER_BYTES, f) != CHUNK_HEADER_BYTES)
+        return false;
+    const int32_t unpacked =
+        static_cast<int32_t>(uint32_t{header[4]} << 24 | uint32_t{header[5]} << 16 |
+                             uint32_t{header[6]} << 8 | header[7]);
+    const int64_t stated = unpacked < 0 ? -int64_t{unpacked} : unpacked;
+    if (static_cast<uint64_t>(stated) > budget.bytes)
+        return false;
+    Watch watch;
+    begin_watch(watch, f, header, CHUNK_HEADER_BYTES);
     PACKFILE *chunk = pack_fopen_chunk(f, FALSE);
+    if (!chunk || unpacked >= 0)
+        end_watch(watch);
     if (!chunk)
         return false;
-    const long stated = chunk->normal.todo;
     const uint64_t before = budget.bytes;
     bool safe = false;
     if (type == DAT_FILE) {
         safe = depth < MAX_NESTING && datafile_objects_are_safe(chunk, 0, depth + 1, budget);
     } else if (type == DAT_FONT) {
         safe = font_object_is_safe(chunk, stated, budget);
-    } else {
+    } else if (has_walk(type)) {
         std::vector<unsigned char> body;
         safe = read_exactly(chunk, stated, body) && body_is_safe(type, body, budget);
+    } else {
+        safe = skip_stream(chunk, stated) && spend(budget, block(stated));
     }
     const uint64_t allocated = before - budget.bytes;
     pack_fclose_chunk(chunk);
-    return safe && stated >= 0 &&
+    if (unpacked < 0) {
+        end_watch(watch);
+        safe = safe && watched_stream_is_safe(watch);
+    }
+    return safe &&
            (static_cast<uint64_t>(stated) <= allocated || spend(budget, stated - allocated));
 }
 
@@ -482,8 +615,17 @@ bool datafile_is_safe(const char *name, int fonts)
     PACKFILE *f = pack_fopen(name, F_READ_PACKED);
     if (!f)
         return false;
+    // A file packed whole is unpacked from the file that the library opens beneath it.
+    Watch watch;
+    const bool packed = f->normal.flags & PACKFILE_FLAG_PACK;
+    if (packed)
+        begin_watch(watch, f->normal.parent, nullptr, 0);
     Budget budget = {LOAD_BUDGET, MAX_ENTRIES};
-    const bool safe = pack_mgetl(f) == DAT_MAGIC && datafile_objects_are_safe(f, fonts, 0, budget);
+    bool safe = pack_mgetl(f) == DAT_MAGIC && datafile_objects_are_safe(f, fonts, 0, budget);
+    if (packed) {
+        end_watch(watch);
+        safe = safe && watched_stream_is_safe(watch);
+    }
     pack_fclose(f);
     return safe;
 }

@@ -39,6 +39,13 @@ Bytes fonts_then(const std::vector<Part> &more);
 
 Bytes rle_sprite(int bits, uint32_t w, uint32_t h, int32_t size, const Bytes &codes);
 
+// A packed stream as the library's unpacker reads it: the literals `before`, a back-reference of
+// `length` bytes (3 to 18) from place `from` of its ring of 4096, the literals `after`.
+Bytes lzss_stream(const Bytes &before, int from, int length, const Bytes &after);
+// A datafile of two small fonts and a data object whose chunk holds `stream`, its unpacked size
+// stated as `unpacked` (packed: its negation, as -n of an unsigned gives it).
+Bytes fonts_then_chunk(uint32_t unpacked, const Bytes &stream);
+
 struct CraftedFile {
     std::string what; // what it states, and what the library does with it
     Bytes bytes;

@@ -198,11 +198,18 @@ Bytes rle16_rows(int rows, int run = 2)
     return out;
 }
 
+// A file packed whole: the signature of packing, then a stream that unpacks to the datafile
+// after its "slh.".
+Bytes packed_by_hand(const Bytes &stream) { return cat({{'s', 'l', 'h', '!'}, stream}); }
+
 TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSafeForms)
 {
     const Bytes bitmap_8 = cat({be(8, 2), be(3, 2), be(2, 2), Bytes(6, 1)});
     Bytes cut_nested = nested(2);
     cut_nested.pop_back();
+    // Two fonts from the last byte of their count on ("slh.ALL.", then 00 00 00 02).
+    const Bytes two_fonts = fonts_then({});
+    const Bytes after_count(two_fonts.begin() + 11, two_fonts.end());
     const struct {
         const char *what;
         Bytes file;
@@ -350,6 +357,22 @@ TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSafeForms)
          false},
         {"a property of the type DAT_END",
          fonts_then({{DAT_DATA, {1}, 0, property(0xffffffff, {'A'})}}), false},
+        {"a packed object copying the zeros of the unpacker's ring",
+         fonts_then_chunk(-18u, lzss_stream({}, 0, 18, {})), true},
+        {"a packed object copying what its stream has just unpacked",
+         fonts_then_chunk(-8u, lzss_stream({7, 8}, 4078, 6, {})), true},
+        {"a packed object copying a place of the ring that its stream has not yet written",
+         fonts_then_chunk(-6u, lzss_stream({7, 8}, 4081, 4, {})), false},
+        {"a packed object whose back-reference wraps round into the ring's unwritten end",
+         fonts_then_chunk(-5u, lzss_stream({}, 4090, 5, {})), false},
+        {"a file packed whole whose stream copies the ring's zeros",
+         packed_by_hand(lzss_stream({'A', 'L', 'L', '.'}, 0, 3, after_count)), true},
+        {"a file packed whole whose stream copies a place that it has not written",
+         packed_by_hand(lzss_stream({'A', 'L', 'L', '.'}, 4082, 3, after_count)), false},
+        {"a chunk stating 0x80000000 unpacked bytes, which the library would negate",
+         fonts_then_chunk(0x80000000, {0}), false},
+        {"a chunk stating 0x7fffffff unpacked bytes, packed", fonts_then_chunk(-0x7fffffffu, {0}),
+         false},
     };
     for (const auto &c : cases) {
         write_bytes(SCRATCH_DAT, c.file);
