@@ -30,7 +30,7 @@ static void trial_cost(benchmark::State &state, DataFileKind kind)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            file_survives_trial(kind, {SCREEN_W, SCREEN_H, SCREEN_W / 2, SCREEN_H / 2}, true));
+            file_survives_trial(kind, font_drawing_place(SCREEN_W, SCREEN_H), true));
 }
 
 // Keeps each benchmark's time per frame for the ratios printed at the end.

@@ -2,6 +2,7 @@
 // trial has passed; unusable ones come back as null.
 #include "data_files.h"
 
+#include "byte_reader.h"
 #include "private_copy.h"
 
 #include <cstdint>
@@ -21,20 +22,14 @@ bool holds_fonts(const DATAFILE *data)
     return true;
 }
 
-static uint32_t big_endian(const std::vector<unsigned char> &bytes, size_t at)
-{
-    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
-           uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
-}
-
 // A datafile starts with the packfile's magic, packed or not; an unpacked one with the
 // datafile's own after it.
 static bool starts_as_font_file(const std::vector<unsigned char> &bytes)
 {
-    if (bytes.size() < 8)
-        return false;
-    const uint32_t magic = big_endian(bytes, 0);
-    return magic == F_PACK_MAGIC || (magic == F_NOPACK_MAGIC && big_endian(bytes, 4) == DAT_MAGIC);
+    Reader r = {bytes.data(), bytes.size(), 0, true};
+    const uint32_t magic = read_be(r, 4);
+    const uint32_t after = read_be(r, 4);
+    return r.ok && (magic == F_PACK_MAGIC || (magic == F_NOPACK_MAGIC && after == DAT_MAGIC));
 }
 
 static bool starts_as_picture(const std::vector<unsigned char> &bytes)

@@ -45,6 +45,10 @@ struct DrawingPlace {
     int w, h, x, y;
 };
 
+// Where the font file's glyphs are tried: the middle of a screen of w x h, where every text of
+// the screens could sit.
+inline DrawingPlace font_drawing_place(int w, int h) { return {w, h, w / 2, h / 2}; }
+
 // Every load takes its file in first: it reads the kind's file from the working directory once,
 // only as a regular file within the kind's bound, and refuses at once what is plainly no such
 // file (its magic); the bytes that it read go into a folder of the run's own, readable by the

@@ -106,10 +106,10 @@ TEST_F(Trial, RefusesFilesThatHarmTheLoaderAndKeepsTheChildsWordsFromStderr)
         {"no datafile", {'s', 'l', 'h', '.', 'x'}},
     };
     // What ends no child, and the checks refuse: a read past a buffer and undefined behaviour
-    // that an uninstrumented library survives, and line tables of 512 MB in all, just within
-    // the child's cap.
+    // that an uninstrumented library survives, line tables of 512 MB in all, just within the
+    // child's cap, and bytes unpacked from uninitialised memory.
     std::vector<std::string> unseen = {"15-bit RLE sprite", "UTF-8", "compiled sprite",
-                                       "0 x 32,767"};
+                                       "0 x 32,767", "unpacker's ring"};
 #ifdef ALLEGRO_WINDOWS
     // Wine keeps the job's memory limit without enforcing it: the 2 GiB that this sprite states
     // are granted there, untouched, and its load ends cleanly.
