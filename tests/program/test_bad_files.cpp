@@ -382,6 +382,45 @@ class BadFiles : public ::testing::Test {
     _XDisplay *display = nullptr;
 };
 
+// The menu keeps its fonts while a calculator loads its own: with a font file whose load takes
+// most of the 128 MiB that one load may take, the program with a calculator open holds both
+// loads, and no more than the 256 MiB budget above what it holds with the built file.
+TEST_F(BadFiles, HoldsTwoLoadsOfALargeFontFileWithinTheBudget)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator holds on to what is freed";
+#endif
+    const auto peak_with_calculator_open = [&](const Maker &make) {
+        const std::string dir = fresh_dir();
+        make(dir);
+        Program program = start_program({PROGRAM}, dir, stand_in_env(dir));
+        const ProgramWindow screen = find_program_window(display, STEP_MS);
+        long peak_kib = 0;
+        if (screen.window && wait_for_menu(screen) &&
+            hold_until(screen, XK_Return, STEP_MS,
+                       [](const Shot &s) { return !s.pixels.empty() && highlighted_item(s) < 0; }))
+            peak_kib = status_kib(program.pid, "VmHWM");
+        end_program(program);
+        remove_dir(dir);
+        return peak_kib;
+    };
+    const long object_kib = 100 << 10;
+    const long built_kib = peak_with_calculator_open([](const std::string &) {});
+    // The built file, unpacked, with the object after its two fonts.
+    Bytes large = read_bytes(DATA_DIR + "/fonts.dat");
+    large[11]++;
+    large = cat({large, be(DAT_DATA, 4), be(object_kib << 10, 4), be(object_kib << 10, 4),
+                 Bytes(size_t(object_kib) << 10, 0)});
+    const long large_kib = peak_with_calculator_open(packed_whole(large));
+    ASSERT_GT(built_kib, 0);
+    ASSERT_GT(large_kib, 0) << "the calculator with the large font file";
+    std::printf("peak with a calculator open: %ld KiB with the built font file, %ld KiB with one "
+                "of a %ld KiB object\n",
+                built_kib, large_kib, object_kib);
+    EXPECT_GT(large_kib - built_kib, 2 * object_kib);
+    EXPECT_LE(large_kib - built_kib, 256 << 10);
+}
+
 TEST_F(BadFiles, FontFileAndDisplay)
 {
     const BadCase cases[] = {
