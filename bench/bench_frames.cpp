@@ -2,12 +2,14 @@
 // the back buffer and copies it, the least that a full-redraw frame can cost; and what entering
 // a screen costs, with the trial of its data file on its own.
 #include "frame_setup.h"
+#include "private_copy.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 static void frame_cost(benchmark::State &state, BenchScreen which)
 {
@@ -32,6 +34,25 @@ static void trial_cost(benchmark::State &state, DataFileKind kind)
         benchmark::DoNotOptimize(
             file_survives_trial(kind, font_drawing_place(SCREEN_W, SCREEN_H), true));
 }
+
+// Taking a file in: reading it once and writing its copy into the private folder, then removing
+// the copy, as every load does around its trial.
+static void private_copy_cost(benchmark::State &state, const char *name)
+{
+    const size_t max_bytes = size_t{FONT_FILE_MAX_BYTES};
+    for (auto _ : state) {
+        std::vector<unsigned char> bytes;
+        if (!read_regular_file(name, max_bytes, bytes) || !make_private_folder() ||
+            !write_private_copy(name, bytes)) {
+            state.SkipWithError("the file could not be taken in");
+            break;
+        }
+        remove_private_copy(name);
+    }
+}
+
+// The largest file that any load takes in, the font file's bound, in the working directory.
+const char LARGEST_FILE[] = "bench-largest.dat";
 
 // Keeps each benchmark's time per frame for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -60,6 +81,16 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("trial hilf.bmp", trial_cost, DATA_FILE_HELP_PICTURE)
         ->Unit(benchmark::kMillisecond);
+    for (const char *name : {FONT_FILE, HELP_PICTURE_FILE, LARGEST_FILE})
+        benchmark::RegisterBenchmark((std::string("take in ") + name).c_str(), private_copy_cost,
+                                     name)
+            ->Unit(benchmark::kMillisecond);
+    std::FILE *largest = std::fopen(LARGEST_FILE, "wb");
+    if (!largest || std::fseek(largest, FONT_FILE_MAX_BYTES - 1, SEEK_SET) != 0 ||
+        std::fputc(0, largest) == EOF || std::fclose(largest) != 0) {
+        std::fprintf(stderr, "bench_frames: cannot write %s\n", LARGEST_FILE);
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -68,6 +99,7 @@ int main(int argc, char **argv)
     for (int s = BENCH_MENU; s < BENCH_COUNT; s++)
         std::printf("  %-7s %.2f x\n", BENCH_SCREEN_NAMES[s],
                     reporter.times[BENCH_SCREEN_NAMES[s]] / bare);
+    std::remove(LARGEST_FILE);
     finish_frame_setup();
     return 0;
 }
