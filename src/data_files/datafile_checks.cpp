@@ -8,8 +8,6 @@
 // a packed stream or a chunk's header, where the library trusts what it reads.
 #include "data_files.h"
 
-#include "byte_reader.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -61,6 +59,65 @@ bool take_entry(Budget &budget) { return --budget.entries >= 0; }
 const uint64_t BLOCK_OVERHEAD = 32;
 
 uint64_t block(uint64_t bytes) { return bytes + BLOCK_OVERHEAD; }
+
+// Reads and drops `bytes` bytes of `f` as the loader's pack_fread reads them, in pieces; false
+// when fewer are there.
+bool skip_stream(PACKFILE *f, uint64_t bytes)
+{
+    unsigned char part[4096];
+    while (bytes > 0) {
+        const long n = static_cast<long>(std::min<uint64_t>(bytes, sizeof part));
+        if (pack_fread(part, n, f) != n)
+            return false;
+        bytes -= n;
+    }
+    return !pack_ferror(f);
+}
+
+// An object's bytes, read from its chunk as the walk goes, never held whole: `left` is what is
+// left of the size that the object states. Once a read runs past it or past the chunk's end,
+// `ok` stays false and every later read gives 0, so a walk may read on and look at `ok` once.
+// The walks named skip_* advance the reader past what they checked.
+struct ObjectReader {
+    PACKFILE *chunk;
+    uint64_t left;
+    bool ok;
+};
+
+// Whether `n` more bytes lie within the object's stated size.
+bool has(ObjectReader &r, uint64_t n)
+{
+    if (!r.ok || n > r.left)
+        r.ok = false;
+    return r.ok;
+}
+
+void skip(ObjectReader &r, uint64_t n)
+{
+    if (has(r, n)) {
+        r.ok = skip_stream(r.chunk, n);
+        r.left -= n;
+    }
+}
+
+// Numbers as pack_mgetw/pack_mgetl (big-endian) and pack_igetw/pack_igetl (little-endian) read
+// them.
+uint32_t read_number(ObjectReader &r, int bytes, bool big_endian)
+{
+    unsigned char b[4];
+    if (!has(r, bytes) || pack_fread(b, bytes, r.chunk) != bytes) {
+        r.ok = false;
+        return 0;
+    }
+    r.left -= bytes;
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; i++)
+        value |= uint32_t{b[i]} << 8 * (big_endian ? bytes - 1 - i : i);
+    return value;
+}
+
+uint32_t read_be(ObjectReader &r, int bytes) { return read_number(r, bytes, true); }
+uint32_t read_le(ObjectReader &r, int bytes) { return read_number(r, bytes, false); }
 
 // What create_bitmap_ex allocates: the structure with a line table of a pointer a row (two at
 // the least, so also for no pixels at all), and the pixels.
@@ -134,7 +191,7 @@ bool sides_are_safe(uint32_t w, uint32_t h) { return w <= MAX_OBJECT_SIDE && h <
 // one): its depth, width, height, then its pixels. The library makes a compiled sprite with
 // get_rle_sprite, which copies the rows from scratch memory that exists only once a row has
 // been written: a compiled sprite needs a row.
-bool skip_bitmap(Reader &r, Budget &budget, bool compiled)
+bool skip_bitmap(ObjectReader &r, Budget &budget, bool compiled)
 {
     const Depth *depth = depth_of(static_cast<int16_t>(read_be(r, 2)));
     const uint32_t w = read_be(r, 2);
@@ -158,7 +215,7 @@ bool glyph_is_safe(uint32_t w, uint32_t h) { return sides_are_safe(w, h) && (w >
 // A glyph as read_font_mono and read_font_color read it: one-colour (`depth` null: 1 bit a
 // pixel, rows padded to bytes, in a block of its own with a pointer to it) or a bitmap of
 // `depth`, which the loader converts unless it is of 8 bits.
-bool skip_glyph(Reader &r, const Depth *depth, Budget &budget)
+bool skip_glyph(ObjectReader &r, const Depth *depth, Budget &budget)
 {
     const uint32_t w = read_be(r, 2);
     const uint32_t h = read_be(r, 2);
@@ -184,7 +241,7 @@ const uint64_t RANGE_BYTES = block(2 * sizeof(int) + 2 * sizeof(void *));
 
 // A font of the fixed-height format, `height` given, as read_font_fixed reads it, or of ranges,
 // as read_font reads it.
-bool font_is_safe(Reader r, int height, Budget &budget)
+bool skip_font(ObjectReader &r, int height, Budget &budget)
 {
     if (height > 0) {
         // One-colour glyphs 8 pixels wide, a byte per row.
@@ -322,20 +379,6 @@ bool watched_stream_is_safe(const Watch &w)
     return stream_start_copies_only_what_is_set(w.start, w.start_count);
 }
 
-// Reads and drops `bytes` bytes of `f` as the loader's pack_fread reads them; false when fewer
-// are there.
-bool skip_stream(PACKFILE *f, uint64_t bytes)
-{
-    unsigned char part[4096];
-    while (bytes > 0) {
-        const long n = static_cast<long>(std::min<uint64_t>(bytes, sizeof part));
-        if (pack_fread(part, n, f) != n)
-            return false;
-        bytes -= n;
-    }
-    return !pack_ferror(f);
-}
-
 // A font of the older proportional format, its height read, as read_font_prop reads it. It reads
 // 8-bit glyphs until pack_feof, not up to the object's stated size: where a packed object's stream
 // ends inside a back-reference, pack_feof stays false and the loader unpacks on into the bytes that
@@ -363,7 +406,7 @@ bool proportional_font_is_safe(PACKFILE *f, Budget &budget)
 // it, and the stated size may be no more than such a sprite can need. Either way the sprite is
 // drawn once when the library converts it to the screen's depth: every row must stay within the
 // width, and the conversion makes a new sprite, which needs a row (see skip_bitmap).
-bool rle_sprite_is_safe(Reader r, Budget &budget)
+bool skip_rle_sprite(ObjectReader &r, Budget &budget)
 {
     const int bits = static_cast<int16_t>(read_be(r, 2));
     const Depth *depth = depth_of(bits);
@@ -374,11 +417,12 @@ bool rle_sprite_is_safe(Reader r, Budget &budget)
         static_cast<uint64_t>(size) > rle_bytes(w, h, depth->rle_word) ||
         !spend(budget, block(sizeof(RLE_SPRITE) + size) + made_sprite_bytes(w, h)))
         return false;
-    Reader codes = r;
+    // 8-bit codes are read from the stated size's bytes alone; the rest of the object follows.
+    ObjectReader codes = r;
     if (bits == 8) {
         if (!has(r, size))
             return false;
-        codes.size = r.pos + size;
+        codes.left = size;
     }
     uint64_t unpacked = 0;
     for (uint32_t y = 0; y < h; y++) {
@@ -404,11 +448,13 @@ bool rle_sprite_is_safe(Reader r, Budget &budget)
                 return false;
         }
     }
+    r.left -= (bits == 8 ? size : r.left) - codes.left;
+    r.ok = codes.ok;
     return codes.ok && (bits == 8 || unpacked <= static_cast<uint64_t>(size));
 }
 
 // A sample as read_sample reads it: its bits (negative: stereo), frequency, length, samples.
-bool sample_is_safe(Reader r, Budget &budget)
+bool skip_sample(ObjectReader &r, Budget &budget)
 {
     const int16_t bits = static_cast<int16_t>(read_be(r, 2));
     read_be(r, 2); // frequency
@@ -422,7 +468,7 @@ bool sample_is_safe(Reader r, Budget &budget)
 enum { MIDI_TRACK_COUNT = 32 };
 
 // A MIDI piece as read_midi reads it: its divisions, then each track's length and bytes.
-bool midi_is_safe(Reader r, Budget &budget)
+bool skip_midi(ObjectReader &r, Budget &budget)
 {
     read_be(r, 2); // divisions
     uint64_t allocated = block(sizeof(MIDI));
@@ -448,9 +494,8 @@ bool has_walk(int type)
 }
 
 // An object's body of one of the walked types, by the reader that load_object picks for it.
-bool body_is_safe(int type, const std::vector<unsigned char> &body, Budget &budget)
+bool skip_body(int type, ObjectReader &r, Budget &budget)
 {
-    Reader r = {body.data(), body.size(), 0, true};
     switch (type) {
     case DAT_BITMAP:
         return skip_bitmap(r, budget, false);
@@ -458,18 +503,25 @@ bool body_is_safe(int type, const std::vector<unsigned char> &body, Budget &budg
     case DAT_XC_SPRITE:
         return skip_bitmap(r, budget, true);
     case DAT_RLE_SPRITE:
-        return rle_sprite_is_safe(r, budget);
+        return skip_rle_sprite(r, budget);
     case DAT_SAMPLE:
-        return sample_is_safe(r, budget);
+        return skip_sample(r, budget);
     case DAT_MIDI:
-        return midi_is_safe(r, budget);
+        return skip_midi(r, budget);
     default:
         return false;
     }
 }
 
-// Reads exactly `bytes` bytes of `f`, as the loader's own reads would find them. The walk holds
-// them whole, so they may be no more than loading could allocate.
+// Whether the rest of what the object states that it holds is there.
+bool skip_rest(ObjectReader &r)
+{
+    skip(r, r.left);
+    return r.ok;
+}
+
+// Reads exactly `bytes` bytes of `f`, as the loader's own reads would find them: a property's
+// text, which the walk holds whole, so it may be no more than loading could allocate.
 bool read_exactly(PACKFILE *f, long bytes, std::vector<unsigned char> &out)
 {
     if (bytes < 0 || static_cast<uint64_t>(bytes) > LOAD_BUDGET)
@@ -480,16 +532,15 @@ bool read_exactly(PACKFILE *f, long bytes, std::vector<unsigned char> &out)
 
 // A font object, as load_font_object reads it: its height tells its format, and the older
 // proportional one is read from the stream as the loader reads it.
-bool font_object_is_safe(PACKFILE *chunk, long stated, Budget &budget)
+bool font_object_is_safe(PACKFILE *chunk, uint64_t stated, Budget &budget)
 {
-    std::vector<unsigned char> body;
-    if (stated < 2 || !read_exactly(chunk, 2, body))
+    ObjectReader r = {chunk, stated, true};
+    const int height = static_cast<int16_t>(read_be(r, 2));
+    if (!r.ok)
         return false;
-    const int height = static_cast<int16_t>(body[0] << 8 | body[1]);
     if (height < 0)
         return proportional_font_is_safe(chunk, budget);
-    return read_exactly(chunk, stated - 2, body) &&
-           font_is_safe({body.data(), body.size(), 0, true}, height, budget);
+    return skip_font(r, height, budget) && skip_rest(r);
 }
 
 bool datafile_objects_are_safe(PACKFILE *f, int fonts, int depth, Budget &budget);
@@ -497,8 +548,7 @@ bool datafile_objects_are_safe(PACKFILE *f, int fonts, int depth, Budget &budget
 // One object as load_object reads it, between pack_fopen_chunk and pack_fclose_chunk: its chunk
 // holds the object's bytes, unpacked by the library when the object is packed; a nested
 // datafile is walked object by object. An object's bytes count against the budget at least as
-// they are, whatever the loader keeps of them: the walk holds them and the loader reads through
-// them.
+// they are, whatever the loader keeps of them: the loader reads through them.
 // The chunk's header states its size packed and unpacked (negative: packed); the library reads
 // on to the stated end when the chunk is closed, and negates the unpacked size unchecked. The walk
 // reads the header first: an object's bytes count against the budget, so a stated size beyond
@@ -528,8 +578,8 @@ bool object_is_safe(PACKFILE *f, int type, int depth, Budget &budget)
     } else if (type == DAT_FONT) {
         safe = font_object_is_safe(chunk, stated, budget);
     } else if (has_walk(type)) {
-        std::vector<unsigned char> body;
-        safe = read_exactly(chunk, stated, body) && body_is_safe(type, body, budget);
+        ObjectReader r = {chunk, static_cast<uint64_t>(stated), true};
+        safe = skip_body(type, r, budget) && skip_rest(r);
     } else {
         safe = skip_stream(chunk, stated) && spend(budget, block(stated));
     }
