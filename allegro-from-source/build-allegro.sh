@@ -86,7 +86,8 @@ if [ "$target" = browser ]; then
             mkdir -p "$install/lib" &&
             emar rcs "$install/lib/liballeg.a" "$dir/build"/*.o &&
             cp -r "$source_dir/include" "$install/include" &&
-            cp "$layer"/include/allegro/platform/*.h "$install/include/allegro/platform/"
+            cp "$layer"/include/allegro/platform/*.h "$install/include/allegro/platform/" &&
+            cp "$source_dir/docs/txt/license.txt" "$install/license.txt"
     } >"$log" 2>&1 || {
         tail -n 40 "$log" >&2
         echo "build-allegro.sh: the browser build failed, see $log" >&2
