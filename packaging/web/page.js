@@ -225,6 +225,9 @@
   Module.print = function () {};
   Module.printErr = function (text) { if (window.console) console.warn(text); };
 
+  // Until the program draws, the canvas shows the program's background (index 11).
+  context.fillStyle = '#55ffff';
+  context.fillRect(0, 0, canvas.width, canvas.height);
   fit();
 
   // The page's files kept for use without the network, where a service worker can be had (not
