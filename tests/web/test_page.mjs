@@ -1,0 +1,244 @@
+// Tarvolin's page in one real browser, headless (node test_page.mjs chromium|firefox): the walk
+// through every screen by keyboard and once more by touch, each screen compared pixel for pixel
+// with the Linux program's; the single file from file://; the page offline after its first
+// visit; a key held while the page loses focus.
+//   TARVOLIN_WEB_DIR         the built page (build/web)
+//   TARVOLIN_WEB_REFERENCES  the Linux program's pictures: menu.png, calculator-4.png, ...
+//   TARVOLIN_WEB_OUT         the browser's profile and home, and pictures of failed comparisons
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { browser_version, launch } from './browsers.mjs';
+import { read_png, screen_hash } from './canvas.mjs';
+import { serve } from './serve.mjs';
+import {
+  HOLD_MS, canvas_centre, expect_message, expect_screen, hold_key, page_status, pixel_at,
+  wait_for, wait_for_frames, wait_for_state,
+} from './page.mjs';
+
+const browser_name = process.argv[2];
+const web_dir = process.env.TARVOLIN_WEB_DIR;
+const references_dir = process.env.TARVOLIN_WEB_REFERENCES;
+const out = join(process.env.TARVOLIN_WEB_OUT, browser_name);
+mkdirSync(out, { recursive: true });
+
+const HELP_TEXT = {
+  4: 'Aendern der Ringe mit den Tasten 1,2,3,4 bzw. Q,W,E,R',
+  5: 'Aendern der Ringe mit den Tasten 1,2,3,4,5 bzw. Q,W,E,R,T',
+};
+const UP_KEYS = ['Digit1', 'Digit2', 'Digit3', 'Digit4', 'Digit5'];
+// 4700 Ohm, 5 %: yellow, violet, red, gold with 4 rings; yellow, violet, black, brown, gold
+// with 5. Per ring, how often its up key is pressed from the all-zero start, and the ring's
+// centre column, whose colour each stroke changes.
+const CALCULATORS = [
+  { rings: 4, item: 0, strokes: [3, 7, 4, 1], centres: [192, 247, 307, 367], picture: 'calculator-4' },
+  { rings: 5, item: 1, strokes: [3, 7, 0, 3, 1], centres: [190, 240, 290, 350, 410], picture: 'calculator-5' },
+];
+const RING_ROW = 240;
+const PHONE_VIEW = { width: 390, height: 844, hasTouch: true, isMobile: true };
+
+const references = {};
+let browser;
+
+before(async () => {
+  for (const name of ['menu', 'calculator-4', 'calculator-5', 'help'])
+    references[name] = read_png(join(references_dir, `${name}.png`));
+  browser = await launch(browser_name, out);
+  console.log(`# ${browser_version(browser_name)}`);
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+// A fresh tab for each test, so that none inherits another's focus or view.
+async function new_page(view = { width: 1280, height: 1000 }) {
+  const page = await browser.newPage();
+  await page.setViewport(view);
+  return page;
+}
+
+async function open_page(page, url) {
+  await page.goto(url);
+  await wait_for_state(page, 'running');
+  const status = await page_status(page);
+  assert.equal(status.focus, 'screen', 'the canvas has the keyboard focus from the start');
+}
+
+// Input by keyboard, or by touch on the page's buttons, each held HOLD_MS.
+const KEYBOARD = {
+  press: (page, code) => hold_key(page, browser_name, code),
+  click: (page, selector) => page.click(selector),
+};
+const TOUCH = {
+  press: async (page, code) => {
+    const box = await (await page.$(`#touch-keys button[data-code="${code}"]`)).boundingBox();
+    assert.ok(box, `a visible touch button for ${code}`);
+    const touch = await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+    await sleep(HOLD_MS);
+    await touch.end();
+  },
+  click: (page, selector) => page.tap(selector),
+};
+
+// Presses `code` and waits until the canvas changes.
+async function step(page, input, code) {
+  const before = await screen_hash(page);
+  await input.press(page, code);
+  await wait_for(() => screen_hash(page), (h) => h !== before, () => `no new screen after ${code}`);
+}
+
+async function set_rings(page, input, calculator) {
+  for (const [ring, strokes] of calculator.strokes.entries())
+    for (let i = 0; i < strokes; i++) {
+      const x = calculator.centres[ring];
+      const before = (await pixel_at(page, x, RING_ROW)).join();
+      await input.press(page, UP_KEYS[ring]);
+      await wait_for(async () => (await pixel_at(page, x, RING_ROW)).join(), (c) => c !== before,
+                     () => `ring ${ring + 1} kept its colour after ${UP_KEYS[ring]} (stroke ${i + 1})`);
+    }
+}
+
+// The help message, dismissed; it does not come back by itself in the frames after.
+async function expect_help_message(page, rings) {
+  await expect_message(page, HELP_TEXT[rings]);
+  await wait_for_frames(page, (await page_status(page)).frames, 3);
+  assert.equal((await page_status(page)).message, null, 'the message stays closed after OK');
+}
+
+async function hold_mouse_on_canvas(page) {
+  const { x, y } = await canvas_centre(page);
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await sleep(HOLD_MS);
+  await page.mouse.up();
+}
+
+// Menu, both calculators at 4700 Ohm 5 % with their messages, help, Beenden, a start again.
+async function walk(page, input) {
+  const expect = (name) => expect_screen(page, references[name], name, out);
+  await expect('menu');
+  for (const calculator of CALCULATORS) {
+    if (calculator.item > 0) await step(page, input, 'ArrowDown');
+    await step(page, input, 'Enter');
+    await set_rings(page, input, calculator);
+    await expect(calculator.picture);
+    await input.press(page, 'F1');
+    await expect_help_message(page, calculator.rings);
+    if (input === KEYBOARD) {
+      await hold_mouse_on_canvas(page);
+      await expect_help_message(page, calculator.rings);
+    }
+    await expect(calculator.picture);
+    await step(page, input, 'Escape');
+    if (calculator.item === 0) await expect('menu');
+  }
+  await step(page, input, 'ArrowDown');
+  await step(page, input, 'Enter');
+  await expect('help');
+  await step(page, input, 'Escape');
+  await step(page, input, 'ArrowDown');
+  await input.press(page, 'Enter');
+  await wait_for(() => page_status(page), (s) => s.state === 'ended' && s.ended,
+                 (s) => `after Beenden: state "${s.state}", #ended ${s.ended ? 'shown' : 'hidden'}`);
+  await input.click(page, '#restart');
+  await wait_for_state(page, 'running');
+  await expect('menu');
+}
+
+describe(`the page in ${browser_name}`, () => {
+  let server;
+  before(async () => {
+    server = await serve(web_dir);
+  });
+  after(async () => {
+    await server?.close();
+  });
+
+  test('the walk by keyboard and mouse', async () => {
+    const page = await new_page();
+    await open_page(page, server.url);
+    await walk(page, KEYBOARD);
+    await page.close();
+  });
+
+  test('the walk by touch on the buttons, in a phone-sized view', async () => {
+    const page = await new_page(PHONE_VIEW);
+    await open_page(page, server.url);
+    const shown = await page.$eval('#touch-keys', (keys) => keys.getBoundingClientRect().height > 0);
+    assert.ok(shown, 'the touch buttons are shown in a narrow view');
+    await walk(page, TOUCH);
+    await page.close();
+  });
+
+  // A key goes down, then the page loses the keyboard: hidden behind another tab, or the window
+  // losing its focus. The key's release goes elsewhere, yet it counts as released at once: the
+  // ring steps once, as on a release, and the next stroke steps it once more.
+  for (const loss of ['hidden behind another tab', 'window blur']) {
+    test(`a key held while the page is ${loss}`, async () => {
+      const page = await new_page();
+      await open_page(page, server.url);
+      await step(page, KEYBOARD, 'Enter');
+      const x = CALCULATORS[0].centres[0];
+      const colour = async () => (await pixel_at(page, x, RING_ROW)).join();
+      const start = await colour();
+      await page.keyboard.down('Digit1');
+      await wait_for_frames(page, (await page_status(page)).frames, 3);
+      assert.equal(await colour(), start, 'a held ring key changes nothing yet');
+      if (loss === 'window blur') {
+        await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+      } else {
+        const other = await browser.newPage();
+        await other.bringToFront();
+        await sleep(HOLD_MS);
+        await other.keyboard.up('Digit1');
+        await other.close();
+        await page.bringToFront();
+        await page.focus('#screen');
+      }
+      const stepped = await wait_for(colour, (c) => c !== start,
+                                     () => 'the held key was not released when the page lost it');
+      if (loss === 'window blur') await page.keyboard.up('Digit1');
+      await wait_for_frames(page, (await page_status(page)).frames, 5);
+      assert.equal(await colour(), stepped, 'the ring stepped once only');
+      await hold_key(page, browser_name, 'Digit1');
+      await wait_for(colour, (c) => c !== stepped, () => 'the next stroke did not step the ring');
+      await page.close();
+    });
+  }
+
+  test('the page reloaded with the network cut after its first visit', async () => {
+    const offline_server = await serve(web_dir);
+    const page = await new_page();
+    await open_page(page, offline_server.url);
+    await wait_for(() => page.evaluate(async () => !!(await navigator.serviceWorker.getRegistration())?.active),
+                   (active) => active, () => 'no active service worker');
+    await offline_server.close();
+    await page.reload();
+    await wait_for_state(page, 'running');
+    await expect_screen(page, references.menu, 'offline-menu', out);
+    await step(page, KEYBOARD, 'ArrowDown');
+    await step(page, KEYBOARD, 'ArrowDown');
+    await step(page, KEYBOARD, 'Enter');
+    await expect_screen(page, references.help, 'offline-help', out);
+    await page.close();
+  });
+});
+
+test('the single file from a file:// address', async () => {
+  const page = await new_page();
+  await open_page(page, pathToFileURL(join(web_dir, 'tarvolin.html')).href);
+  await expect_screen(page, references.menu, 'file-menu', out);
+  await step(page, KEYBOARD, 'Enter');
+  await set_rings(page, KEYBOARD, CALCULATORS[0]);
+  await expect_screen(page, references['calculator-4'], 'file-calculator-4', out);
+  await step(page, KEYBOARD, 'Escape');
+  await step(page, KEYBOARD, 'ArrowDown');
+  await step(page, KEYBOARD, 'ArrowDown');
+  await step(page, KEYBOARD, 'Enter');
+  await expect_screen(page, references.help, 'file-help', out);
+  await page.close();
+});
