@@ -43,7 +43,7 @@ sanitize-build: deps
 
 test: NEEDS := all
 test: TESTING := ON
-test: build sanitize-build windows deb pi
+test: build sanitize-build windows deb pi web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 

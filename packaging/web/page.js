@@ -26,16 +26,24 @@
 
   function setState(text) { stateLine.textContent = text; }
 
-  // The canvas at the largest whole scale that fits beside the page's other parts.
+  // The canvas at the largest whole scale of device pixels that fits beside the page's other
+  // parts, its corner on a device pixel, so that each of its pixels is a square of them.
   function fit() {
     var w = canvas.width, h = canvas.height;
+    var ratio = window.devicePixelRatio || 1;
     var others = stateLine.offsetHeight + focusHint.offsetHeight + touchKeys.offsetHeight +
       document.querySelector('footer').offsetHeight + 16;
-    var width = document.documentElement.clientWidth - 8;
-    var height = window.innerHeight - others;
+    var width = (document.documentElement.clientWidth - 8) * ratio;
+    var height = (window.innerHeight - others) * ratio;
     var scale = Math.max(1, Math.floor(Math.min(width / w, height / h)));
-    canvas.style.width = w * scale + 'px';
-    canvas.style.height = h * scale + 'px';
+    canvas.style.width = w * scale / ratio + 'px';
+    canvas.style.height = h * scale / ratio + 'px';
+    canvas.style.transform = '';
+    var at = canvas.getBoundingClientRect();
+    var dx = (Math.round(at.left * ratio) - at.left * ratio) / ratio;
+    var dy = (Math.round(at.top * ratio) - at.top * ratio) / ratio;
+    if (dx || dy)
+      canvas.style.transform = 'translate(' + dx + 'px, ' + dy + 'px)';
   }
 
   function releaseAll() {
@@ -54,7 +62,11 @@
   }
 
   function showFocusHint() {
-    focusHint.hidden = !running || ended || messageOpen || (document.hasFocus() && forKeys());
+    var hidden = !running || ended || messageOpen || (document.hasFocus() && forKeys());
+    if (focusHint.hidden !== hidden) {
+      focusHint.hidden = hidden;
+      fit();
+    }
   }
 
   function character(e) {
