@@ -46,6 +46,7 @@ test: TESTING := ON
 test: build sanitize-build windows deb pi web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WEB_BUILD)/program && ctest --output-on-failure -j $(JOBS)
 
 # Frame cost per screen, the instructions of a frame split by callgrind, start-up and memory.
 bench screenshots: NEEDS += test

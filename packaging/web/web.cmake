@@ -41,3 +41,15 @@ add_custom_command(OUTPUT ${TARVOLIN_PAGE_DIR}/index.html ${TARVOLIN_PAGE_DIR}/t
     ${CMAKE_SOURCE_DIR}/packaging/copyright ${ALLEGRO_LICENCE}
   VERBATIM)
 add_custom_target(page ALL DEPENDS ${TARVOLIN_PAGE_DIR}/index.html)
+
+# The unit tests that need no display, built for node and run there with ctest (tests/), where
+# GoogleTest's source is at hand, as the Windows build takes it.
+if(EXISTS /usr/src/googletest/CMakeLists.txt)
+  option(BUILD_TESTING "Build the unit tests for node" ON)
+else()
+  option(BUILD_TESTING "Build the unit tests for node" OFF)
+endif()
+if(BUILD_TESTING)
+  enable_testing()
+  add_subdirectory(tests)
+endif()
