@@ -61,3 +61,11 @@ export async function launch(name, folder) {
     defaultViewport: null,
   });
 }
+
+// Closes the browser; one that does not end within 10 s is killed.
+export async function close_browser(browser) {
+  if (!browser) return;
+  const closed = browser.close().then(() => true, () => false);
+  const timeout = new Promise((resolve) => setTimeout(resolve, 10000, false));
+  if (!(await Promise.race([closed, timeout]))) browser.process()?.kill('SIGKILL');
+}

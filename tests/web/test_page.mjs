@@ -11,7 +11,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { browser_version, launch } from './browsers.mjs';
+import { browser_version, close_browser, launch } from './browsers.mjs';
 import { read_png, screen_hash } from './canvas.mjs';
 import { serve } from './serve.mjs';
 import {
@@ -51,12 +51,14 @@ before(async () => {
 });
 
 after(async () => {
-  await browser?.close();
+  await close_browser(browser);
 });
 
-// A fresh tab for each test, so that none inherits another's focus or view.
-async function new_page(view = { width: 1280, height: 1000 }) {
+// A fresh tab for each test, so that none inherits another's focus or view; closed after the
+// test, whatever its end.
+async function new_page(t, view = { width: 1280, height: 1000 }) {
   const page = await browser.newPage();
+  t.after(() => page.close());
   await page.setViewport(view);
   return page;
 }
@@ -158,28 +160,26 @@ describe(`the page in ${browser_name}`, () => {
     await server?.close();
   });
 
-  test('the walk by keyboard and mouse', async () => {
-    const page = await new_page();
+  test('the walk by keyboard and mouse', async (t) => {
+    const page = await new_page(t);
     await open_page(page, server.url);
     await walk(page, KEYBOARD);
-    await page.close();
   });
 
-  test('the walk by touch on the buttons, in a phone-sized view', async () => {
-    const page = await new_page(PHONE_VIEW);
+  test('the walk by touch on the buttons, in a phone-sized view', async (t) => {
+    const page = await new_page(t, PHONE_VIEW);
     await open_page(page, server.url);
     const shown = await page.$eval('#touch-keys', (keys) => keys.getBoundingClientRect().height > 0);
     assert.ok(shown, 'the touch buttons are shown in a narrow view');
     await walk(page, TOUCH);
-    await page.close();
   });
 
   // A key goes down, then the page loses the keyboard: hidden behind another tab, or the window
   // losing its focus. The key's release goes elsewhere, yet it counts as released at once: the
   // ring steps once, as on a release, and the next stroke steps it once more.
   for (const loss of ['hidden behind another tab', 'window blur']) {
-    test(`a key held while the page is ${loss}`, async () => {
-      const page = await new_page();
+    test(`a key held while the page is ${loss}`, async (t) => {
+      const page = await new_page(t);
       await open_page(page, server.url);
       await step(page, KEYBOARD, 'Enter');
       const x = CALCULATORS[0].centres[0];
@@ -206,13 +206,13 @@ describe(`the page in ${browser_name}`, () => {
       assert.equal(await colour(), stepped, 'the ring stepped once only');
       await hold_key(page, browser_name, 'Digit1');
       await wait_for(colour, (c) => c !== stepped, () => 'the next stroke did not step the ring');
-      await page.close();
     });
   }
 
-  test('the page reloaded with the network cut after its first visit', async () => {
+  test('the page reloaded with the network cut after its first visit', async (t) => {
     const offline_server = await serve(web_dir);
-    const page = await new_page();
+    t.after(() => offline_server.close());
+    const page = await new_page(t);
     await open_page(page, offline_server.url);
     await wait_for(() => page.evaluate(async () => !!(await navigator.serviceWorker.getRegistration())?.active),
                    (active) => active, () => 'no active service worker');
@@ -224,12 +224,11 @@ describe(`the page in ${browser_name}`, () => {
     await step(page, KEYBOARD, 'ArrowDown');
     await step(page, KEYBOARD, 'Enter');
     await expect_screen(page, references.help, 'offline-help', out);
-    await page.close();
   });
 });
 
-test('the single file from a file:// address', async () => {
-  const page = await new_page();
+test('the single file from a file:// address', async (t) => {
+  const page = await new_page(t);
   await open_page(page, pathToFileURL(join(web_dir, 'tarvolin.html')).href);
   await expect_screen(page, references.menu, 'file-menu', out);
   await step(page, KEYBOARD, 'Enter');
@@ -240,5 +239,4 @@ test('the single file from a file:// address', async () => {
   await step(page, KEYBOARD, 'ArrowDown');
   await step(page, KEYBOARD, 'Enter');
   await expect_screen(page, references.help, 'file-help', out);
-  await page.close();
 });
