@@ -17,11 +17,13 @@ set(ALLEGRO_LICENCE ${ALLEGRO_BROWSER_PREFIX}/license.txt)
 # The program waits in its own loops (the screens, allegro_message) as on the desktop; ASYNCIFY
 # turns each wait into a return to the browser, everywhere (no hand list to keep complete). The
 # layer's frame wait is an import that sleeps. The data files lie in the program's file system
-# in memory, in the working directory /. The program's exit ends its run (the page's ended
-# state).
+# in memory, in the working directory /, which Module.FS reaches (a test can put other files
+# there before the program starts, in Module.preRun). The program's exit ends its run (the
+# page's ended state).
 target_link_options(tarvolin PRIVATE
   -sASYNCIFY -sASYNCIFY_IMPORTS=[browser_wait_frame] -sASYNCIFY_STACK_SIZE=65536
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sENVIRONMENT=web
+  -sEXPORTED_RUNTIME_METHODS=[FS]
   "SHELL:--preload-file ${TARVOLIN_NATIVE_BUILD}/fonts.dat@/fonts.dat"
   "SHELL:--preload-file ${TARVOLIN_NATIVE_BUILD}/hilf.bmp@/hilf.bmp")
 set_property(TARGET tarvolin APPEND PROPERTY LINK_DEPENDS ${data_files})
