@@ -27,7 +27,8 @@
   function setState(text) { stateLine.textContent = text; }
 
   // The canvas at the largest whole scale of device pixels that fits beside the page's other
-  // parts, its corner on a device pixel, so that each of its pixels is a square of them.
+  // parts, its corner on a device pixel, so that each of its pixels is a square of them (where
+  // not even one device pixel a pixel fits, as on a narrow window of a desktop, smaller).
   function fit() {
     var w = canvas.width, h = canvas.height;
     var ratio = window.devicePixelRatio || 1;
@@ -35,7 +36,9 @@
       document.querySelector('footer').offsetHeight + 16;
     var width = (document.documentElement.clientWidth - 8) * ratio;
     var height = (window.innerHeight - others) * ratio;
-    var scale = Math.max(1, Math.floor(Math.min(width / w, height / h)));
+    var fits = Math.min(width / w, height / h);
+    // Below one device pixel a pixel, only a part of one fits: the whole canvas, smaller.
+    var scale = fits >= 1 ? Math.floor(fits) : Math.max(fits, 0.25);
     canvas.style.width = w * scale / ratio + 'px';
     canvas.style.height = h * scale / ratio + 'px';
     canvas.style.transform = '';
