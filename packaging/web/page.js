@@ -26,6 +26,13 @@
 
   function setState(text) { stateLine.textContent = text; }
 
+  // The page's state, for whoever watches the page (its tests): "loading" until the program's
+  // first frame is on the canvas, then "running", "message" while its box is open, "ended"
+  // after its end. window.tarvolin_frames counts the frames put on the canvas.
+  function setPageState(state) { document.documentElement.dataset.state = state; }
+  setPageState('loading');
+  window.tarvolin_frames = 0;
+
   // The canvas at the largest whole scale of device pixels that fits beside the page's other
   // parts, its corner on a device pixel, so that each of its pixels is a square of them (where
   // not even one device pixel a pixel fits, as on a narrow window of a desktop, smaller).
@@ -180,6 +187,7 @@
   function showMessage(text) {
     releaseAll();
     messageOpen = true;
+    setPageState('message');
     showFocusHint();
     if (typeof dialog.showModal === 'function') {
       dialogText.textContent = text;
@@ -188,10 +196,13 @@
     } else {
       window.alert(text);
       messageOpen = false;
+      setPageState('running');
     }
   }
   dialog.addEventListener('close', function () {
     messageOpen = false;
+    if (!ended)
+      setPageState('running');
     releaseAll();
     canvas.focus();
     showFocusHint();
@@ -200,6 +211,7 @@
   function showEnded(text) {
     ended = true;
     running = false;
+    setPageState('ended');
     releaseAll();
     if (messageOpen && dialog.open)
       dialog.close();
@@ -233,6 +245,9 @@
       image = context.createImageData(w, h);
     image.data.set(pixels);
     context.putImageData(image, 0, 0);
+    window.tarvolin_frames++;
+    if (document.documentElement.dataset.state === 'loading')
+      setPageState('running');
   };
   // The program's exit (Beenden, or a message of its start-up) ends the page's program.
   Module.onExit = function () { showEnded('Tarvolin wurde beendet.'); };
