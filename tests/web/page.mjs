@@ -16,17 +16,23 @@ export function key_value(browser, code) {
 }
 
 // Polls probe() until check(value) holds; throws with describe(last value) after timeout_ms.
+// A probe that fails (the page is between two documents, as after a reload) counts as no match.
 export async function wait_for(probe, check, describe, timeout_ms = WAIT_MS) {
   const end = Date.now() + timeout_ms;
   let value;
   for (;;) {
-    value = await probe();
-    if (check(value)) return value;
+    try {
+      value = await probe();
+      if (check(value)) return value;
+    } catch (error) {
+      value = { error };
+    }
     if (Date.now() > end) throw new Error(`${describe(value)} after ${timeout_ms} ms`);
     await sleep(POLL_MS);
   }
 }
 
+// What the page shows besides the canvas; every field undefined while no document is there.
 export function page_status(page) {
   return page.evaluate(() => {
     const dialog = document.getElementById('message');

@@ -175,8 +175,8 @@ describe(`the page in ${browser_name}`, () => {
   });
 
   // A key goes down, then the page loses the keyboard: hidden behind another tab, or the window
-  // losing its focus. The key's release goes elsewhere, yet it counts as released at once: the
-  // ring steps once, as on a release, and the next stroke steps it once more.
+  // losing its focus. The key counts as released at once: the ring steps, as on a release; the
+  // key's real release, arriving late, changes nothing; the next stroke steps the ring again.
   for (const loss of ['hidden behind another tab', 'window blur']) {
     test(`a key held while the page is ${loss}`, async (t) => {
       const page = await new_page(t);
@@ -194,16 +194,15 @@ describe(`the page in ${browser_name}`, () => {
         const other = await browser.newPage();
         await other.bringToFront();
         await sleep(HOLD_MS);
-        await other.keyboard.up('Digit1');
         await other.close();
         await page.bringToFront();
         await page.focus('#screen');
       }
       const stepped = await wait_for(colour, (c) => c !== start,
                                      () => 'the held key was not released when the page lost it');
-      if (loss === 'window blur') await page.keyboard.up('Digit1');
+      await page.keyboard.up('Digit1');
       await wait_for_frames(page, (await page_status(page)).frames, 5);
-      assert.equal(await colour(), stepped, 'the ring stepped once only');
+      assert.equal(await colour(), stepped, 'the late release does not step the ring again');
       await hold_key(page, browser_name, 'Digit1');
       await wait_for(colour, (c) => c !== stepped, () => 'the next stroke did not step the ring');
     });
