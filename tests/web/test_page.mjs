@@ -143,9 +143,14 @@ async function walk(page, input) {
   await expect('help');
   await step(page, input, 'Escape');
   await step(page, input, 'ArrowDown');
+  // The document of this start: the ended state must be reached in it, not skipped by a start
+  // again that nobody asked for.
+  await page.evaluate(() => { window.walk_document = true; });
   await input.press(page, 'Enter');
   await wait_for(() => page_status(page), (s) => s.state === 'ended' && s.ended,
                  (s) => `after Beenden: state "${s.state}", #ended ${s.ended ? 'shown' : 'hidden'}`);
+  const same = await page.evaluate(() => window.walk_document === true);
+  assert.ok(same, 'the page started again by itself after Beenden, without a tap on #restart');
   await input.click(page, '#restart');
   await wait_for_state(page, 'running');
   await expect('menu');
