@@ -147,10 +147,11 @@ async function walk(page, input) {
   // again that nobody asked for.
   await page.evaluate(() => { window.walk_document = true; });
   await input.press(page, 'Enter');
-  await wait_for(() => page_status(page), (s) => s.state === 'ended' && s.ended,
-                 (s) => `after Beenden: state "${s.state}", #ended ${s.ended ? 'shown' : 'hidden'}`);
-  const same = await page.evaluate(() => window.walk_document === true);
-  assert.ok(same, 'the page started again by itself after Beenden, without a tap on #restart');
+  const ended = await wait_for(
+    async () => ({ ...(await page_status(page)), same: await page.evaluate(() => window.walk_document === true) }),
+    (s) => !s.same || (s.state === 'ended' && s.ended),
+    (s) => `after Beenden: state "${s.state}", #ended ${s.ended ? 'shown' : 'hidden'}`);
+  assert.ok(ended.same, 'the page started again by itself after Beenden, without a tap on #restart');
   await input.click(page, '#restart');
   await wait_for_state(page, 'running');
   await expect('menu');
