@@ -165,6 +165,8 @@
     button.addEventListener('pointercancel', up);
     button.addEventListener('lostpointercapture', up);
   });
+  if (navigator.maxTouchPoints > 0)
+    document.body.classList.add('touch');
   window.addEventListener('touchstart', function once() {
     document.body.classList.add('touch');
     window.removeEventListener('touchstart', once);
