@@ -27,8 +27,9 @@ export function executable(name) {
   return path;
 }
 
+// What the browser's program says of its version (Debian's chromium wrapper talks on stderr).
 export function browser_version(name) {
-  return execFileSync(executable(name), ['--version'], { env: { ...process.env, CHROME_WRAPPER: '' } })
+  return execFileSync(executable(name), ['--version'], { stdio: ['ignore', 'pipe', 'ignore'] })
     .toString().trim().split('\n').pop();
 }
 
