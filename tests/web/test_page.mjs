@@ -180,6 +180,39 @@ describe(`the page in ${browser_name}`, () => {
     await walk(page, TOUCH);
   });
 
+  // Each canvas pixel a square of whole device pixels, also on a large and a HiDPI screen, at
+  // least `scale` of them across in that view, the whole canvas inside it.
+  const VIEWS = [
+    { width: 800, height: 700, deviceScaleFactor: 1, scale: 1 },
+    { width: 1920, height: 1200, deviceScaleFactor: 1, scale: 2 },
+    { width: 1280, height: 900, deviceScaleFactor: 2, scale: 3 },
+  ];
+  test('the canvas at a whole scale with sharp pixels', async (t) => {
+    const page = await new_page(t);
+    await open_page(page, server.url);
+    for (const view of VIEWS) {
+      await page.setViewport(view);
+      const shown = await wait_for(
+        () => page.evaluate(() => {
+          const canvas = document.getElementById('screen');
+          const box = canvas.getBoundingClientRect();
+          return {
+            across: (box.width * devicePixelRatio) / 640, down: (box.height * devicePixelRatio) / 480,
+            left: box.left * devicePixelRatio, top: box.top * devicePixelRatio,
+            inside: box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= innerHeight,
+            rendering: getComputedStyle(canvas).imageRendering,
+          };
+        }),
+        (s) => s.across >= view.scale, (s) => `scale ${s.across} in a ${view.width} x ${view.height} view`);
+      const where = `in a ${view.width} x ${view.height} view at ${view.deviceScaleFactor} x`;
+      assert.ok(Number.isInteger(shown.across) && shown.down === shown.across,
+                `a whole scale, the same across and down ${where}: ${shown.across} x ${shown.down}`);
+      assert.ok(Number.isInteger(shown.left) && Number.isInteger(shown.top), `on a device pixel ${where}`);
+      assert.ok(shown.inside, `the whole canvas in the view ${where}`);
+      assert.match(shown.rendering, /pixelated|crisp-edges/);
+    }
+  });
+
   // A key goes down, then the page loses the keyboard: hidden behind another tab, or the window
   // losing its focus. The key counts as released at once: the ring steps, as on a release; the
   // key's real release, arriving late, changes nothing; the next stroke steps the ring again.
