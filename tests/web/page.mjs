@@ -58,10 +58,21 @@ export async function wait_for_frames(page, since, count) {
                   (s) => `${s.frames - since} frames presented, expected ${count}`);
 }
 
-export async function hold_key(page, browser, code, ms = HOLD_MS) {
-  await page.keyboard.down(key_value(browser, code));
-  await sleep(ms);
-  await page.keyboard.up(key_value(browser, code));
+// Holds an input down for HOLD_MS and until the program has presented two frames since (or has
+// stopped presenting: its message box is open, it ended), so that a frame that a loaded machine
+// makes late cannot miss the press, then lets it go.
+export async function hold(page, press, release) {
+  await press();
+  const since = (await page_status(page)).frames;
+  await sleep(HOLD_MS);
+  await wait_for(() => page_status(page), (s) => s.frames >= since + 2 || s.state !== 'running',
+                 (s) => `${s.frames - since} frames presented while the input was held`);
+  await release();
+}
+
+export async function hold_key(page, browser, code) {
+  const key = key_value(browser, code);
+  await hold(page, () => page.keyboard.down(key), () => page.keyboard.up(key));
 }
 
 // Waits until the canvas equals the reference picture, pixel for pixel; on timeout the

@@ -15,7 +15,7 @@ import { browser_version, close_browser, launch } from './browsers.mjs';
 import { read_png, screen_hash } from './canvas.mjs';
 import { serve } from './serve.mjs';
 import {
-  HOLD_MS, canvas_centre, expect_message, expect_screen, hold_key, page_status, pixel_at,
+  HOLD_MS, canvas_centre, expect_message, expect_screen, hold, hold_key, page_status, pixel_at,
   wait_for, wait_for_frames, wait_for_state,
 } from './page.mjs';
 
@@ -70,7 +70,7 @@ async function open_page(page, url) {
   assert.equal(status.focus, 'screen', 'the canvas has the keyboard focus from the start');
 }
 
-// Input by keyboard, or by touch on the page's buttons, each held HOLD_MS.
+// Input by keyboard, or by touch on the page's buttons, each held as hold() holds it.
 const KEYBOARD = {
   press: (page, code) => hold_key(page, browser_name, code),
   click: (page, selector) => page.click(selector),
@@ -79,9 +79,10 @@ const TOUCH = {
   press: async (page, code) => {
     const box = await (await page.$(`#touch-keys button[data-code="${code}"]`)).boundingBox();
     assert.ok(box, `a visible touch button for ${code}`);
-    const touch = await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
-    await sleep(HOLD_MS);
-    await touch.end();
+    let touch;
+    await hold(page, async () => {
+      touch = await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+    }, () => touch.end());
   },
   click: (page, selector) => page.tap(selector),
 };
@@ -114,9 +115,7 @@ async function expect_help_message(page, rings) {
 async function hold_mouse_on_canvas(page) {
   const { x, y } = await canvas_centre(page);
   await page.mouse.move(x, y);
-  await page.mouse.down();
-  await sleep(HOLD_MS);
-  await page.mouse.up();
+  await hold(page, () => page.mouse.down(), () => page.mouse.up());
 }
 
 // Menu, both calculators at 4700 Ohm 5 % with their messages, help, Beenden, a start again.
