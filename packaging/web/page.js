@@ -34,20 +34,29 @@
   window.tarvolin_frames = 0;
 
   // The canvas at the largest whole scale of device pixels that fits beside the page's other
-  // parts, its corner on a device pixel, so that each of its pixels is a square of them (where
-  // not even one device pixel a pixel fits, as on a narrow window of a desktop, smaller).
+  // parts, its corner on a device pixel, so that each of its pixels is a square of them. In a
+  // view that is not one CSS pixel a pixel wide (a phone's), it takes the view's width.
+  var fitted = '';
   function fit() {
     var w = canvas.width, h = canvas.height;
     var ratio = window.devicePixelRatio || 1;
+    fitted = [innerWidth, innerHeight, ratio].join();
+    // The footer counts with its headings only: an open licence note does not shrink the canvas.
+    var footer = 0;
+    Array.prototype.forEach.call(document.querySelectorAll('footer summary'), function (summary) {
+      footer += summary.offsetHeight;
+    });
     var others = stateLine.offsetHeight + focusHint.offsetHeight + touchKeys.offsetHeight +
-      document.querySelector('footer').offsetHeight + 16;
-    var width = (document.documentElement.clientWidth - 8) * ratio;
-    var height = (window.innerHeight - others) * ratio;
+      footer + 24;
+    var width = document.documentElement.clientWidth - 8;
+    var height = window.innerHeight - others;
     var fits = Math.min(width / w, height / h);
-    // Below one device pixel a pixel, only a part of one fits: the whole canvas, smaller.
-    var scale = fits >= 1 ? Math.floor(fits) : Math.max(fits, 0.25);
-    canvas.style.width = w * scale / ratio + 'px';
-    canvas.style.height = h * scale / ratio + 'px';
+    // CSS pixels a pixel: whole device pixels where one fits (where only the height does not,
+    // the page scrolls), else the view's width.
+    var scale = fits >= 1 ? Math.floor(fits * ratio) / ratio : width >= w ? 1 :
+      Math.max(width / w, 0.25);
+    canvas.style.width = w * scale + 'px';
+    canvas.style.height = h * scale + 'px';
     canvas.style.transform = '';
     var at = canvas.getBoundingClientRect();
     var dx = (Math.round(at.left * ratio) - at.left * ratio) / ratio;
@@ -248,6 +257,9 @@
     image.data.set(pixels);
     context.putImageData(image, 0, 0);
     window.tarvolin_frames++;
+    // A change of the view's size or of its device pixels that came without a resize event.
+    if ([innerWidth, innerHeight, window.devicePixelRatio || 1].join() !== fitted)
+      fit();
     if (document.documentElement.dataset.state === 'loading')
       setPageState('running');
   };
