@@ -3,7 +3,7 @@
 // the bytes a first visit downloads (gzip), page load to the first frame, each screen's frame
 // rate and the main thread's share of a core, against the native bench's frame cost
 // (BUILD_DIR/bench-frames.json, written by bench_frames in the same run).
-import { copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { gzipSync } from 'node:zlib';
@@ -16,7 +16,7 @@ const page_dir = join(build, 'web');
 const bare_program_dir = join(build, 'web-build/program/bench-web');
 const native_json = join(build, 'bench-frames.json');
 const out = join(build, 'bench-web');
-const LOADS = 5;
+const LOADS = 9;
 const MEASURE_MS = 2000;
 const SETTLE_MS = 500;
 const CLOCK_TICKS = 100; // USER_HZ of /proc/PID/stat on Linux
@@ -42,11 +42,11 @@ function make_bare_page() {
   return dir;
 }
 
-// Every file that a first visit asked for, with its size and its size gzipped (-9, as a static
-// host would send it).
+// Every file that a first visit asked for and got, with its size and its size gzipped (-9, as
+// a static host would send it). The bare page's service worker asks for the data file it lacks.
 function download_sizes(dir, requests) {
   const files = [...new Set(requests.map((r) => r.split('?')[0].replace(/\/$/, '/index.html')))];
-  return files.sort().map((file) => {
+  return files.filter((file) => existsSync(join(dir, file))).sort().map((file) => {
     const bytes = readFileSync(join(dir, file));
     return { file: file.slice(1), raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
   });
