@@ -7,7 +7,7 @@
 //   TARVOLIN_WEB_OUT         the browser's profile and home, and pictures of failed comparisons
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -264,9 +264,17 @@ describe(`the page in ${browser_name}`, () => {
   });
 });
 
+// The single file needs nothing beside it: opened from a folder of its own, every request it
+// makes stays inside the file.
 test('the single file from a file:// address', async (t) => {
+  const alone = join(out, 'single-file');
+  rmSync(alone, { recursive: true, force: true });
+  mkdirSync(alone);
+  copyFileSync(join(web_dir, 'tarvolin.html'), join(alone, 'tarvolin.html'));
   const page = await new_page(t);
-  await open_page(page, pathToFileURL(join(web_dir, 'tarvolin.html')).href);
+  const fetched = [];
+  page.on('request', (request) => fetched.push(request.url()));
+  await open_page(page, pathToFileURL(join(alone, 'tarvolin.html')).href);
   await expect_screen(page, references.menu, 'file-menu', out);
   await step(page, KEYBOARD, 'Enter');
   await set_rings(page, KEYBOARD, CALCULATORS[0]);
@@ -276,4 +284,6 @@ test('the single file from a file:// address', async (t) => {
   await step(page, KEYBOARD, 'ArrowDown');
   await step(page, KEYBOARD, 'Enter');
   await expect_screen(page, references.help, 'file-help', out);
+  const outside = fetched.filter((url) => !/^(data|blob):/.test(url) && !url.endsWith('/tarvolin.html'));
+  assert.deepEqual(outside, [], 'requests beside the single file');
 });
