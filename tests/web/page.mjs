@@ -91,13 +91,13 @@ export async function expect_screen(page, reference, name, out_folder, timeout_m
 }
 
 // The message box: waits until it is open with `text`, then dismisses it with its OK button
-// and waits until the program runs again.
-export async function expect_message(page, text) {
+// (clicked, or as `dismiss` presses it) and waits until the program runs again.
+export async function expect_message(page, text, dismiss = () => page.click('#message-ok')) {
   await wait_for(() => page_status(page), (s) => s.message !== null && s.state === 'message',
                  (s) => `no message box open (state "${s.state}")`);
   const shown = (await page_status(page)).message;
   if (shown !== text) throw new Error(`message "${shown}", expected "${text}"`);
-  await page.click('#message-ok');
+  await dismiss();
   await wait_for(() => page_status(page), (s) => s.message === null && s.state === 'running',
                  (s) => `message box still open with "${s.message}" (state "${s.state}")`);
 }

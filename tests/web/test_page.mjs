@@ -106,8 +106,8 @@ async function set_rings(page, input, calculator) {
 }
 
 // The help message, dismissed; it does not come back by itself in the frames after.
-async function expect_help_message(page, rings) {
-  await expect_message(page, HELP_TEXT[rings]);
+async function expect_help_message(page, input, rings) {
+  await expect_message(page, HELP_TEXT[rings], () => input.click(page, '#message-ok'));
   await wait_for_frames(page, (await page_status(page)).frames, 3);
   assert.equal((await page_status(page)).message, null, 'the message stays closed after OK');
 }
@@ -128,10 +128,10 @@ async function walk(page, input) {
     await set_rings(page, input, calculator);
     await expect(calculator.picture);
     await input.press(page, 'F1');
-    await expect_help_message(page, calculator.rings);
+    await expect_help_message(page, input, calculator.rings);
     if (input === KEYBOARD) {
       await hold_mouse_on_canvas(page);
-      await expect_help_message(page, calculator.rings);
+      await expect_help_message(page, input, calculator.rings);
     }
     await expect(calculator.picture);
     await step(page, input, 'Escape');
