@@ -13,8 +13,9 @@
  * - mouse driver: button 0 of the canvas as the left button;
  * - timer driver: the library's timers driven from the clock at each yield.
  *
- * Input reaches key[] and mouse_b at the yields, between frames, as the library's own input
- * threads would deliver it on the desktop. */
+ * Input reaches key[] and mouse_b at the yield of each show_buffer, between frames, as the
+ * library's own input threads would deliver it on the desktop; each change of a key waits for a
+ * frame of its own (take_events). */
 #include <emscripten.h>
 #include <stdlib.h>
 #include <string.h>
@@ -66,6 +67,9 @@ EM_JS(int, browser_next_event, (int *event), {
    HEAP32[(event >> 2) + 2] = e[2];
    return 1;
 });
+EM_JS(void, browser_put_back_event, (int kind, int code, int character), {
+   Module.tarvolinEvents.unshift([ kind, code, character ]);
+});
 EM_JS(void, browser_clear_events, (void), {
    if (Module.tarvolinEvents)
       Module.tarvolinEvents.length = 0;
@@ -97,17 +101,33 @@ static void release_everything(void)
    }
 }
 
+/* The events that came since the last yield. An event of a key (or the button) that has changed
+ * already among them waits for the next yield, so that the program sees each stroke down for a
+ * frame at least and up again, as the desktop's input threads, which take events as they come,
+ * let it see a stroke of a tenth of a second however late the program's frame comes. */
 static void take_events(void)
 {
+   unsigned char changed[KEY_MAX] = { 0 };
+   int button_changed = FALSE;
    int e[3];
    while (browser_next_event(e)) {
       if (e[0] == EVENT_KEY && keyboard_on && e[1] > 0 && e[1] < KEY_MAX) {
+         if (changed[e[1]]) {
+            browser_put_back_event(e[0], e[1], e[2]);
+            return;
+         }
+         changed[e[1]] = 1;
          if (e[2] >= 0)
             _handle_key_press(e[2] > 0 ? e[2] - 1 : -1, e[1]);
          else
             _handle_key_release(e[1]);
       }
       else if (e[0] == EVENT_MOUSE_BUTTON && mouse_on) {
+         if (button_changed) {
+            browser_put_back_event(e[0], e[1], e[2]);
+            return;
+         }
+         button_changed = TRUE;
          _mouse_b = e[2] ? (_mouse_b | 1) : (_mouse_b & ~1);
          _handle_mouse_input();
       }
@@ -145,11 +165,13 @@ static void browser_yield(void)
    take_events();
 }
 
+/* The wait for the display (vsync) takes no input: a frame takes its input at its end, when it
+ * is put on the screen, so that what came during the frame is there for the next frame's reads
+ * all at once, however many times the frame waited. */
 static void browser_yield_to_frame(void)
 {
    browser_wait_frame();
    run_timers();
-   take_events();
 }
 
 /* ------------------------------------------------------------------ system driver */
