@@ -51,8 +51,8 @@ need_windows=(
 )
 need_web=(
     emscripten                         # Allegro and the program compiled for the browser
-    nodejs                             # emcc's own tools, the page's assembly (assemble.js)
-    patch                              # Allegro's source unpacked as for the other targets
+    nodejs                             # emcc's own tools, the page's assembly (assemble.mjs)
+    googletest                         # GoogleTest's sources, for the unit tests under node
 )
 need_pi=(
     debootstrap qemu-user-static       # the chroots that build (clean and cross), ARM programs
