@@ -5,7 +5,7 @@ import { describe_difference, difference, rgb_hash, screen_hash, screen_pixels, 
 
 export const HOLD_MS = 100;
 // Generous: the machine that runs the tests is shared and slow at times.
-export const WAIT_MS = 15000;
+export const WAIT_MS = 30000;
 const POLL_MS = 20;
 
 // The value that the browser's driver needs to send the key with that KeyboardEvent.code.
