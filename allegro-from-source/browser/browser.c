@@ -108,7 +108,7 @@ static void release_everything(void)
 static void take_events(void)
 {
    unsigned char changed[KEY_MAX] = { 0 };
-   int button_changed = FALSE;
+   int button_changed = FALSE, any_changed = FALSE;
    int e[3];
    while (browser_next_event(e)) {
       if (e[0] == EVENT_KEY && keyboard_on && e[1] > 0 && e[1] < KEY_MAX) {
@@ -117,6 +117,7 @@ static void take_events(void)
             return;
          }
          changed[e[1]] = 1;
+         any_changed = TRUE;
          if (e[2] >= 0)
             _handle_key_press(e[2] > 0 ? e[2] - 1 : -1, e[1]);
          else
@@ -127,12 +128,19 @@ static void take_events(void)
             browser_put_back_event(e[0], e[1], e[2]);
             return;
          }
-         button_changed = TRUE;
+         button_changed = any_changed = TRUE;
          _mouse_b = e[2] ? (_mouse_b | 1) : (_mouse_b & ~1);
          _handle_mouse_input();
       }
       else if (e[0] == EVENT_RELEASE_ALL) {
+         /* It changes every key: after the others' changes, in a frame of its own. */
+         if (any_changed) {
+            browser_put_back_event(e[0], e[1], e[2]);
+            return;
+         }
          release_everything();
+         memset(changed, 1, sizeof changed);
+         button_changed = any_changed = TRUE;
       }
    }
 }
