@@ -133,17 +133,42 @@ function native_frame_us() {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kb = (bytes) => (bytes / 1024).toFixed(1);
-const verdict = (ok) => (ok ? 'met' : 'NOT met');
+const goal = (text, met) => console.log(`  goal: ${text}: ${met ? 'met' : 'NOT met'}`);
+// One line of a table: the first cell left-aligned, the others right-aligned, in `widths`.
+const row = (widths, cells) =>
+  console.log('  ' + cells.map((c, i) => (i === 0 ? String(c).padEnd(widths[0]) : String(c).padStart(widths[i]))).join(' '));
 
 function print_sizes(page_files, bare_files, single_file) {
   const total = (files) => files.reduce((sum, f) => sum + f.gzip, 0);
-  console.log('  download of a first visit, gzip -9 (raw):');
-  for (const f of page_files) console.log(`    ${f.file.padEnd(22)} ${kb(f.gzip).padStart(7)} KB (${kb(f.raw)} KB)`);
-  const page_kb = total(page_files) / 1024;
-  console.log(`    ${'page'.padEnd(22)} ${page_kb.toFixed(1).padStart(7)} KB; bare page ` +
-              `${kb(total(bare_files))} KB: ${(total(page_files) / total(bare_files)).toFixed(2)} x`);
-  console.log(`    ${'tarvolin.html'.padEnd(22)} ${kb(single_file.gzip).padStart(7)} KB (${kb(single_file.raw)} KB), the single file`);
-  console.log(`  goal: the whole page <= ${GOAL_GZIP_KB} KB gzip: ${verdict(page_kb <= GOAL_GZIP_KB)}`);
+  const widths = [22, 10, 10];
+  console.log('  download of a first visit, KB gzip -9 and raw:');
+  for (const f of page_files) row(widths, [f.file, kb(f.gzip), kb(f.raw)]);
+  row(widths, ['page', kb(total(page_files)), '']);
+  row(widths, ['bare page', kb(total(bare_files)), '']);
+  row(widths, ['page / bare page', (total(page_files) / total(bare_files)).toFixed(2) + ' x', '']);
+  row(widths, ['tarvolin.html (single)', kb(single_file.gzip), kb(single_file.raw)]);
+  goal(`the whole page <= ${GOAL_GZIP_KB} KB gzip`, total(page_files) / 1024 <= GOAL_GZIP_KB);
+}
+
+function print_loads(page_loads, bare_loads) {
+  const range = (v) => `${median(v).toFixed(0)} ms (${Math.min(...v).toFixed(0)}-${Math.max(...v).toFixed(0)})`;
+  const ratio = median(page_loads) / median(bare_loads);
+  console.log(`  load to first frame, median (range) of ${LOADS}: page ${range(page_loads)}, ` +
+              `bare page ${range(bare_loads)}: ${ratio.toFixed(2)} x`);
+  goal(`first frame <= ${GOAL_FIRST_FRAME_RATIO} x the bare page's`, ratio <= GOAL_FIRST_FRAME_RATIO);
+}
+
+// Per screen: the program's frame rate and the display's, the frame time, the main thread's
+// share of a core and its time per frame, against the native frame cost.
+const SCREEN_WIDTHS = [7, 6, 12, 9, 12, 14, 16, 12];
+const SCREEN_HEADINGS = ['screen', 'fps', 'display fps', 'frame ms', 'main thread', 'main ms/frame',
+                         'native us/frame', 'main/native'];
+function print_screen(name, m, native_us) {
+  const main_ms = (m.main_share * 1000) / m.fps;
+  row(SCREEN_WIDTHS, [name, m.fps.toFixed(1), m.display_fps.toFixed(1), (1000 / m.fps).toFixed(2),
+                      `${(100 * m.main_share).toFixed(0)} %`, main_ms.toFixed(3), native_us.toFixed(1),
+                      `${((main_ms * 1000) / native_us).toFixed(1)} x`]);
+  if (name.startsWith('ring')) goal(`${name} at the display's rate`, m.fps >= 0.95 * m.display_fps);
 }
 
 async function bench_browser(name, page_server, bare_server, native) {
@@ -156,32 +181,21 @@ async function bench_browser(name, page_server, bare_server, native) {
       bare_loads.push(await first_frame_ms(browser, bare_server.url));
       page_loads.push(await first_frame_ms(browser, page_server.url));
     }
-    const ratio = median(page_loads) / median(bare_loads);
-    const range = (v) => `${median(v).toFixed(0)} ms (${Math.min(...v).toFixed(0)}-${Math.max(...v).toFixed(0)})`;
-    console.log(`  load to first frame, median of ${LOADS}: page ${range(page_loads)}, ` +
-                `bare page ${range(bare_loads)}: ${ratio.toFixed(2)} x`);
-    console.log(`  goal: first frame <= ${GOAL_FIRST_FRAME_RATIO} x the bare page's: ${verdict(ratio <= GOAL_FIRST_FRAME_RATIO)}`);
+    print_loads(page_loads, bare_loads);
 
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     await page.evaluateOnNewDocument(bench_probe);
     await page.goto(page_server.url);
     await wait_for_state(page, 'running');
-    console.log('  screen     fps  display fps  frame ms  main thread  main ms/frame  native us/frame  main/native');
+    row(SCREEN_WIDTHS, SCREEN_HEADINGS);
     for (const screen of SCREENS) {
       for (const code of screen.keys) {
         await hold_key(page, name, code);
         await sleep(SETTLE_MS);
       }
       await sleep(SETTLE_MS);
-      const m = await measure_screen(browser, page);
-      const main_ms = (m.main_share * 1000) / m.fps;
-      const own = native[screen.name];
-      console.log(`  ${screen.name.padEnd(7)} ${m.fps.toFixed(1).padStart(6)} ${m.display_fps.toFixed(1).padStart(12)} ` +
-                  `${(1000 / m.fps).toFixed(2).padStart(9)} ${(100 * m.main_share).toFixed(0).padStart(11)} % ` +
-                  `${main_ms.toFixed(3).padStart(14)} ${own.toFixed(1).padStart(16)} ${(main_ms * 1000 / own).toFixed(1).padStart(12)} x`);
-      if (screen.name.startsWith('ring'))
-        console.log(`  goal: ${screen.name} at the display's rate: ${verdict(m.fps >= 0.95 * m.display_fps)}`);
+      print_screen(screen.name, await measure_screen(browser, page), native[screen.name]);
     }
     await context.close();
   } finally {
