@@ -179,6 +179,18 @@ describe(`the page in ${browser_name}`, () => {
     await walk(page, TOUCH);
   });
 
+  // The focus elsewhere on the page (its texts' links and buttons): a click into the canvas gives
+  // the keys back to the program.
+  test('a click into the canvas gives it the keyboard again', async (t) => {
+    const page = await new_page(t);
+    await open_page(page, server.url);
+    await page.focus('footer summary');
+    assert.notEqual((await page_status(page)).focus, 'screen');
+    await page.click('#screen');
+    assert.equal((await page_status(page)).focus, 'screen');
+    await step(page, KEYBOARD, 'ArrowDown');
+  });
+
   // Each canvas pixel a square of whole device pixels, also on a large and a HiDPI screen, at
   // least `scale` of them across in that view, the whole canvas inside it.
   const VIEWS = [
