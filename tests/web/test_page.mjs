@@ -77,7 +77,8 @@ const KEYBOARD = {
 };
 const TOUCH = {
   press: async (page, code) => {
-    const box = await (await page.$(`#touch-keys button[data-code="${code}"]`)).boundingBox();
+    const button = await page.$(`#touch-keys button[data-code="${code}"]`);
+    const box = await button?.boundingBox();
     assert.ok(box, `a visible touch button for ${code}`);
     let touch;
     await hold(page, async () => {
