@@ -9,7 +9,7 @@ JOBS := $(shell nproc)
 NEEDS := build
 
 .PHONY: all deps configure build sanitize-build run test bench install deb screenshots format clean \
-    windows pi
+    windows pi web
 
 all: build
 
@@ -43,9 +43,10 @@ sanitize-build: deps
 
 test: NEEDS := all
 test: TESTING := ON
-test: build sanitize-build windows deb pi
+test: build sanitize-build windows deb pi web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WEB_BUILD)/program && ctest --output-on-failure -j $(JOBS)
 
 # Frame cost per screen, the instructions of a frame split by callgrind, start-up and memory.
 bench screenshots: NEEDS += test
@@ -105,3 +106,17 @@ pi: deb
 	    nice bash packaging/debian/build-in-chroot.sh $$arch $(DEBIAN_BUILD) $(PI_BUILD) && \
 	    cp $(DEBIAN_BUILD)/$$arch/tarvolin_*_$$arch.deb $(PI_BUILD)/ || exit 1; \
 	done
+
+# The program in the browser: Allegro built once with emscripten and its browser layer into
+# build/web-build/allegro, the program into build/web-build/program, with the Linux build's data
+# files and icons; the page's folder, with its single file tarvolin.html, in build/web/.
+WEB_BUILD := $(BUILD)/web-build
+# emcc finds its node modules through NODE_PATH and keeps its cache where it is installed.
+EMSCRIPTEN_ENV := env -u EM_CACHE NODE_PATH=/usr/share/nodejs
+web: NEEDS += web
+web: build
+	$(EMSCRIPTEN_ENV) $(BUILD_ALLEGRO) browser $(WEB_BUILD)/allegro $(ALLEGRO_SOURCE)
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD)/program -DCMAKE_BUILD_TYPE=Release \
+	    -DALLEGRO_BROWSER_PREFIX=$(CURDIR)/$(WEB_BUILD)/allegro/install \
+	    -DTARVOLIN_NATIVE_BUILD=$(CURDIR)/$(BUILD) -DTARVOLIN_PAGE_DIR=$(CURDIR)/$(BUILD)/web
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD)/program -j $(JOBS)

@@ -1,8 +1,9 @@
 #!/bin/bash
 # build-allegro.sh TARGET DIR SOURCE_DIR: builds Allegro 4.4.3.1 from Debian's source, fetched into
 # SOURCE_DIR by fetch-allegro-source.sh and mended with patches/TARGET/, as a static library into
-# DIR/install, once. TARGET is windows (cross-built for 64-bit Windows) or sanitize (Linux with
-# the sanitizers, for the sanitizer build). The library's output goes to DIR/build.log, shown
+# DIR/install, once. TARGET is windows (cross-built for 64-bit Windows), sanitize (Linux with
+# the sanitizers, for the sanitizer build) or browser (emscripten: the portable C sources and
+# browser/'s platform layer, compiled here without Allegro's CMake, which knows no such platform). The library's output goes to DIR/build.log, shown
 # only when the build fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,6 +35,12 @@ sanitize)
         -DWANT_LINUX_CONSOLE=off -DWANT_ALSA=off -DWANT_JACK=off -DWANT_X11=on)
     files=("$include")
     ;;
+browser)
+    # Allegro's generic Unix path with the assembler off, chosen by the two configuration
+    # headers of browser/include, which come first on the include path; browser.c's drivers.
+    layer=$here/browser
+    files=("$layer"/browser.c "$layer"/include/allegro/platform/*.h)
+    ;;
 *) echo "build-allegro.sh: no such target: $target" >&2; exit 2 ;;
 esac
 
@@ -60,6 +67,35 @@ for patch in "${patches[@]}"; do
 done
 
 log=$dir/build.log
+if [ "$target" = browser ]; then
+    # The library's own file lists: its portable sources, the C versions of its drawing
+    # routines and colour conversions; of the Unix port only the file functions.
+    sources=$(sed -n '/^set(ALLEGRO_SRC_FILES/,/)/p;/^set(ALLEGRO_SRC_C_FILES/,/)/p' \
+        "$source_dir/cmake/FileList.cmake" | grep -o 'src/[^ ]*\.c')
+    mkdir -p "$dir/build"
+    # emcc finds its node through NODE_PATH and makes its cache where it is installed.
+    unset EM_CACHE
+    export NODE_PATH=/usr/share/nodejs
+    compile="emcc -O2 -I$layer/include -I$source_dir/include -DALLEGRO_SRC -c"
+    {
+        printf '%s\n' $sources src/unix/ufile.c |
+            sed "s|^|$source_dir/|" |
+            xargs -P "$(nproc)" -I{} sh -c \
+                'o=$1/build/$(basename "$2" .c).o; '"$compile"' "$2" -o "$o"' _ "$dir" {} &&
+            $compile "$layer/browser.c" -o "$dir/build/browser.c.o" &&
+            mkdir -p "$install/lib" &&
+            emar rcs "$install/lib/liballeg.a" "$dir/build"/*.o &&
+            cp -r "$source_dir/include" "$install/include" &&
+            cp "$layer"/include/allegro/platform/*.h "$install/include/allegro/platform/" &&
+            cp "$source_dir/docs/txt/license.txt" "$install/license.txt"
+    } >"$log" 2>&1 || {
+        tail -n 40 "$log" >&2
+        echo "build-allegro.sh: the browser build failed, see $log" >&2
+        exit 1
+    }
+    echo "$inputs" >"$stamp"
+    exit 0
+fi
 {
     cmake -S "$source_dir" -B "$dir/build" -DCMAKE_BUILD_TYPE="$build_type" \
         -DCMAKE_INSTALL_PREFIX="$install" "${options[@]}" &&

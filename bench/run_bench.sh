@@ -1,7 +1,8 @@
 #!/bin/bash
 # run_bench.sh BUILD_DIR: frame cost per screen against a bare frame, the instructions of each
 # frame split between the program's own functions and the libraries, and start-up time and
-# peak memory against a bare Allegro program, all in an X server of their own.
+# peak memory against a bare Allegro program, all in an X server of their own; then the page
+# (make web) in the browsers against a bare Allegro page and the frame cost measured here.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 cd "$1"
@@ -9,7 +10,8 @@ with_xvfb=$source_dir/tests/support/with_xvfb.sh
 frames=300
 
 echo "== Frame cost (Google Benchmark, real 8-bit 640 x 480 mode, no retrace wait)"
-"$with_xvfb" bench/bench_frames --benchmark_min_time=0.5 --benchmark_color=false
+"$with_xvfb" bench/bench_frames --benchmark_min_time=0.5 --benchmark_color=false \
+    --benchmark_out=bench-frames.json --benchmark_out_format=json
 
 echo
 echo "== Instructions per frame (callgrind, $frames frames each, counted inside the frames only)"
@@ -33,3 +35,9 @@ done
 echo
 echo "== Start-up to first frame and peak memory, against a bare Allegro program"
 "$with_xvfb" bench/startup_time "$PWD/tarvolin" "$PWD/bench/bare_program" "$PWD"
+
+echo
+echo "== In the browser: the page against a bare Allegro page of the same toolchain and layer"
+# emcc finds its node modules through NODE_PATH and keeps its cache where it is installed.
+env -u EM_CACHE NODE_PATH=/usr/share/nodejs cmake --build web-build/program --target bare_web >/dev/null
+node "$source_dir/bench/web/bench_web.mjs" "$PWD"

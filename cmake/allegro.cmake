@@ -1,6 +1,6 @@
 # allegro.cmake: where Allegro 4.4 comes from, as the target PkgConfig::ALLEGRO: Debian's library,
-# or a static one built by allegro-from-source/build-allegro.sh, with the sanitizers or for
-# Windows.
+# or a static one built by allegro-from-source/build-allegro.sh, with the sanitizers, for
+# Windows or for the browser.
 if(WIN32)
   # Cross-built for Windows, with what a static Allegro needs from Windows.
   set(ALLEGRO_WINDOWS_PREFIX "" CACHE PATH "Where build-allegro.sh installed Allegro for Windows")
@@ -17,6 +17,17 @@ if(WIN32)
     kernel32 user32 gdi32 comdlg32 ole32 dinput ddraw dxguid winmm dsound)
   # One exe that needs only the system's DLLs.
   add_link_options(-static -static-libgcc -static-libstdc++)
+elseif(EMSCRIPTEN)
+  # Built for the browser with emscripten, with its own platform layer.
+  set(ALLEGRO_BROWSER_PREFIX "" CACHE PATH "Where build-allegro.sh installed Allegro for the browser")
+  set(ALLEGRO_BROWSER_LIBRARY ${ALLEGRO_BROWSER_PREFIX}/lib/liballeg.a)
+  if(NOT EXISTS ${ALLEGRO_BROWSER_LIBRARY})
+    message(FATAL_ERROR "no ${ALLEGRO_BROWSER_LIBRARY}: run "
+      "allegro-from-source/build-allegro.sh browser")
+  endif()
+  add_library(PkgConfig::ALLEGRO INTERFACE IMPORTED)
+  target_include_directories(PkgConfig::ALLEGRO INTERFACE ${ALLEGRO_BROWSER_PREFIX}/include)
+  target_link_libraries(PkgConfig::ALLEGRO INTERFACE ${ALLEGRO_BROWSER_LIBRARY})
 elseif(TARVOLIN_SANITIZE)
   # The sanitizers see into the library too: a static Allegro built with them, under the name
   # that Debian's Allegro has otherwise.

@@ -9,6 +9,7 @@
 #   sanitize  Allegro built with the sanitizers, for the sanitizer build of the tests
 #   windows   the Windows program, its installer and zip (make windows)
 #   pi        the Raspberry Pi packages (make pi)
+#   web       the program in the browser, its page and single file (make web)
 #   all       all of them (make test)
 set -eu
 
@@ -48,16 +49,21 @@ need_windows=(
     nsis zip icoutils                  # its installer, zip and icon
     googletest                         # GoogleTest's sources, for its tests
 )
+need_web=(
+    emscripten                         # Allegro and the program compiled for the browser
+    nodejs                             # emcc's own tools, the page's assembly (assemble.mjs)
+    googletest                         # GoogleTest's sources, for the unit tests under node
+)
 need_pi=(
     debootstrap qemu-user-static       # the chroots that build (clean and cross), ARM programs
 )
 
-[ $# -gt 0 ] || { echo "usage: install-deps.sh build|deb|test|sanitize|windows|pi|all..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: install-deps.sh build|deb|test|sanitize|windows|pi|web|all..." >&2; exit 2; }
 needs=()
 for need; do
     case $need in
-    all) needs+=(build deb test sanitize windows pi) ;;
-    build | deb | test | sanitize | windows | pi) needs+=("$need") ;;
+    all) needs+=(build deb test sanitize windows pi web) ;;
+    build | deb | test | sanitize | windows | pi | web) needs+=("$need") ;;
     *) echo "install-deps.sh: no such need: $need" >&2; exit 2 ;;
     esac
 done

@@ -8,8 +8,9 @@ enum { KEY_EDGE_NONE = 0, KEY_EDGE_DOWN = 1, KEY_EDGE_RELEASED = 2 };
 
 extern BITMAP *buffer;
 
-// What differs between the platforms (platform.cpp): the message when no display can be had,
-// and how a message reaches the user while the library is not running.
+// What differs between the platforms (platform_x11.cpp, platform_windows.cpp,
+// platform_browser.cpp): the message when no display can be had, and how a message reaches the
+// user while the library is not running.
 extern const char NO_DISPLAY_MESSAGE[];
 void show_message_without_library(const char *message);
 

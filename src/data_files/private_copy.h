@@ -1,6 +1,7 @@
-// private_copy.h: what each platform's file (trial_posix.cpp, trial_windows.cpp) gives the rest
-// of the data files for taking a file in: reading it once, and the run's private folder that
-// holds what was read, from which the trial and the load read it under its own name.
+// private_copy.h: what each platform's file (private_copy_posix.cpp on POSIX systems and in the
+// browser, trial_windows.cpp on Windows) gives the rest of the data files for taking a file in:
+// reading it once, and the run's private folder that holds what was read, from which the trial
+// and the load read it under its own name.
 #ifndef TARVOLIN_PRIVATE_COPY_H
 #define TARVOLIN_PRIVATE_COPY_H
 

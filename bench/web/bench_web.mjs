@@ -1,0 +1,227 @@
+// bench_web.mjs BUILD_DIR: Tarvolin's page in Debian's chromium and firefox-esr, headless, beside
+// the native program and a bare Allegro page of the same toolchain and layer (bare_program.cpp):
+// the bytes a first visit downloads (gzip), page load to the first frame, each screen's frame
+// rate and the main thread's share of a core, against the native bench's frame cost
+// (BUILD_DIR/bench-frames.json, written by bench_frames in the same run).
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { gzipSync } from 'node:zlib';
+import { browser_version, close_browser, launch } from '../../tests/web/browsers.mjs';
+import { serve } from '../../tests/web/serve.mjs';
+import { hold_key, wait_for_state } from '../../tests/web/page.mjs';
+
+const build = process.argv[2];
+const page_dir = join(build, 'web');
+const bare_program_dir = join(build, 'web-build/program/bench-web');
+const native_json = join(build, 'bench-frames.json');
+const out = join(build, 'bench-web');
+const LOADS = 9;
+const MEASURE_MS = 2000;
+const SETTLE_MS = 500;
+const CLOCK_TICKS = 100; // USER_HZ of /proc/PID/stat on Linux
+const GOAL_GZIP_KB = 250;
+const GOAL_FIRST_FRAME_RATIO = 1.2;
+// The keys from the menu to each screen, in order; each list starts from the screen before.
+const SCREENS = [
+  { name: 'menu', keys: [] },
+  { name: 'ring_4', keys: ['Enter'] },
+  { name: 'ring_5', keys: ['Escape', 'ArrowDown', 'Enter'] },
+  { name: 'help', keys: ['Escape', 'ArrowDown', 'Enter'] },
+];
+
+// The bare page: the page's own files around the bare program in the program's place.
+function make_bare_page() {
+  const dir = join(out, 'bare-page');
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  for (const file of readdirSync(page_dir))
+    if (!file.startsWith('tarvolin.')) copyFileSync(join(page_dir, file), join(dir, file));
+  for (const file of ['tarvolin.js', 'tarvolin.wasm'])
+    copyFileSync(join(bare_program_dir, file), join(dir, file));
+  return dir;
+}
+
+// Every file that a first visit asked for and got, with its size and its size gzipped (-9, as
+// a static host would send it). The bare page's service worker asks for the data file it lacks.
+function download_sizes(dir, requests) {
+  const files = [...new Set(requests.map((r) => r.split('?')[0].replace(/\/$/, '/index.html')))];
+  return files.filter((file) => existsSync(join(dir, file))).sort().map((file) => {
+    const bytes = readFileSync(join(dir, file));
+    return { file: file.slice(1), raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
+  });
+}
+
+// Set up in each document before its scripts: the time of the first frame (the state turns
+// "running" when it is on the canvas) and a count of the display's frames.
+function bench_probe() {
+  window.bench_probe = { first_frame: null, display_frames: 0 };
+  new MutationObserver(() => {
+    if (document.documentElement.dataset.state === 'running' && window.bench_probe.first_frame === null)
+      window.bench_probe.first_frame = performance.now();
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
+  const count = () => {
+    window.bench_probe.display_frames++;
+    requestAnimationFrame(count);
+  };
+  requestAnimationFrame(count);
+}
+
+// Load to first frame, in a fresh context each time (no cache, no service worker yet).
+async function first_frame_ms(browser, url) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(bench_probe);
+    await page.goto(url);
+    await wait_for_state(page, 'running');
+    return await page.evaluate(() => window.bench_probe.first_frame);
+  } finally {
+    await context.close();
+  }
+}
+
+// CPU ticks of each descendant of pid: its main thread's and the whole process's.
+function process_tree_ticks(root) {
+  const parents = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const fields = readFileSync(`/proc/${entry}/stat`, 'utf8').split(') ')[1].split(' ');
+      parents.set(Number(entry), Number(fields[1]));
+    } catch { /* gone meanwhile */ }
+  }
+  const ticks = new Map();
+  for (const pid of parents.keys()) {
+    let p = pid;
+    while (p && p !== root) p = parents.get(p);
+    if (p !== root) continue;
+    try {
+      const fields = readFileSync(`/proc/${pid}/task/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+      ticks.set(pid, Number(fields[11]) + Number(fields[12]));
+    } catch { /* gone meanwhile */ }
+  }
+  return ticks;
+}
+
+// Over MEASURE_MS on the screen shown: the program's frames and the display's, and the busiest
+// content process's main thread (the page's), in ticks.
+async function measure_screen(browser, page) {
+  const root = browser.process().pid;
+  const counts = () => page.evaluate(() => [window.tarvolin_frames, window.bench_probe.display_frames]);
+  const [frames0, display0] = await counts();
+  const ticks0 = process_tree_ticks(root);
+  const start = performance.now();
+  await sleep(MEASURE_MS);
+  const [frames1, display1] = await counts();
+  const ticks1 = process_tree_ticks(root);
+  const seconds = (performance.now() - start) / 1000;
+  let main_ticks = 0;
+  for (const [pid, t] of ticks1) main_ticks = Math.max(main_ticks, t - (ticks0.get(pid) ?? t));
+  return {
+    fps: (frames1 - frames0) / seconds,
+    display_fps: (display1 - display0) / seconds,
+    main_share: main_ticks / CLOCK_TICKS / seconds,
+  };
+}
+
+function native_frame_us() {
+  const report = JSON.parse(readFileSync(native_json, 'utf8'));
+  const scale = { ns: 1e-3, us: 1, ms: 1e3 };
+  return Object.fromEntries(report.benchmarks.map((b) => [b.name, b.real_time * scale[b.time_unit]]));
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const kb = (bytes) => (bytes / 1024).toFixed(1);
+const goal = (text, met) => console.log(`  goal: ${text}: ${met ? 'met' : 'NOT met'}`);
+// One line of a table: the first cell left-aligned, the others right-aligned, in `widths`.
+const row = (widths, cells) =>
+  console.log('  ' + cells.map((c, i) => (i === 0 ? String(c).padEnd(widths[0]) : String(c).padStart(widths[i]))).join(' '));
+
+function print_sizes(page_files, bare_files, single_file) {
+  const total = (files) => files.reduce((sum, f) => sum + f.gzip, 0);
+  const widths = [22, 10, 10];
+  console.log('  download of a first visit, KB gzip -9 and raw:');
+  for (const f of page_files) row(widths, [f.file, kb(f.gzip), kb(f.raw)]);
+  row(widths, ['page', kb(total(page_files)), '']);
+  row(widths, ['bare page', kb(total(bare_files)), '']);
+  row(widths, ['page / bare page', (total(page_files) / total(bare_files)).toFixed(2) + ' x', '']);
+  row(widths, ['tarvolin.html (single)', kb(single_file.gzip), kb(single_file.raw)]);
+  goal(`the whole page <= ${GOAL_GZIP_KB} KB gzip`, total(page_files) / 1024 <= GOAL_GZIP_KB);
+}
+
+function print_loads(page_loads, bare_loads) {
+  const range = (v) => `${median(v).toFixed(0)} ms (${Math.min(...v).toFixed(0)}-${Math.max(...v).toFixed(0)})`;
+  const ratio = median(page_loads) / median(bare_loads);
+  console.log(`  load to first frame, median (range) of ${LOADS}: page ${range(page_loads)}, ` +
+              `bare page ${range(bare_loads)}: ${ratio.toFixed(2)} x`);
+  goal(`first frame <= ${GOAL_FIRST_FRAME_RATIO} x the bare page's`, ratio <= GOAL_FIRST_FRAME_RATIO);
+}
+
+// Per screen: the program's frame rate and the display's, the frame time, the main thread's
+// share of a core and its time per frame, against the native frame cost.
+const SCREEN_WIDTHS = [7, 6, 12, 9, 12, 14, 16, 12];
+const SCREEN_HEADINGS = ['screen', 'fps', 'display fps', 'frame ms', 'main thread', 'main ms/frame',
+                         'native us/frame', 'main/native'];
+function print_screen(name, m, native_us) {
+  const main_ms = (m.main_share * 1000) / m.fps;
+  row(SCREEN_WIDTHS, [name, m.fps.toFixed(1), m.display_fps.toFixed(1), (1000 / m.fps).toFixed(2),
+                      `${(100 * m.main_share).toFixed(0)} %`, main_ms.toFixed(3), native_us.toFixed(1),
+                      `${((main_ms * 1000) / native_us).toFixed(1)} x`]);
+  if (name.startsWith('ring')) goal(`${name} at the display's rate`, m.fps >= 0.95 * m.display_fps);
+}
+
+async function bench_browser(name, page_server, bare_server, native) {
+  const browser = await launch(name, out);
+  try {
+    console.log(`\n== ${browser_version(name)}`);
+    const page_loads = [];
+    const bare_loads = [];
+    for (let i = 0; i < LOADS; i++) {
+      bare_loads.push(await first_frame_ms(browser, bare_server.url));
+      page_loads.push(await first_frame_ms(browser, page_server.url));
+    }
+    print_loads(page_loads, bare_loads);
+
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(bench_probe);
+    await page.goto(page_server.url);
+    await wait_for_state(page, 'running');
+    row(SCREEN_WIDTHS, SCREEN_HEADINGS);
+    for (const screen of SCREENS) {
+      for (const code of screen.keys) {
+        await hold_key(page, name, code);
+        await sleep(SETTLE_MS);
+      }
+      await sleep(SETTLE_MS);
+      print_screen(screen.name, await measure_screen(browser, page), native[screen.name]);
+    }
+    await context.close();
+  } finally {
+    await close_browser(browser);
+  }
+}
+
+mkdirSync(out, { recursive: true });
+const native = native_frame_us();
+const page_server = await serve(page_dir);
+const bare_dir = make_bare_page();
+const bare_server = await serve(bare_dir);
+try {
+  for (const name of ['chromium', 'firefox']) {
+    page_server.requests.length = 0;
+    bare_server.requests.length = 0;
+    await bench_browser(name, page_server, bare_server, native);
+    if (name === 'chromium') {
+      const single = readFileSync(join(page_dir, 'tarvolin.html'));
+      console.log('\n== Sizes');
+      print_sizes(download_sizes(page_dir, page_server.requests),
+                  download_sizes(bare_dir, bare_server.requests),
+                  { raw: single.length, gzip: gzipSync(single, { level: 9 }).length });
+    }
+  }
+} finally {
+  await page_server.close();
+  await bare_server.close();
+}

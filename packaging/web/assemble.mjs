@@ -1,0 +1,79 @@
+// assemble.mjs OUT PARTS PROGRAM ICONS LICENCE...: makes the page's folder OUT from the page's
+// parts (PARTS, packaging/web/), the program's build (PROGRAM: tarvolin.js, tarvolin.wasm,
+// tarvolin.data) and the native build's icons (ICONS: SIZExSIZE/tarvolin.png), with the
+// licences (files of "Title=path") in its licence note:
+//   OUT/index.html, page.css, page.js, manifest.webmanifest, icon-*.png, the program's three
+//   files, and sw.js, the service worker that caches them all;
+//   OUT/tarvolin.html, the single file of the same parts, with the program, its data and the
+//   icon inside, without manifest or service worker (it is opened as file://).
+import fs from 'node:fs';
+import path from 'node:path';
+import crypto from 'node:crypto';
+
+const [out, parts, program, icons, ...licences] = process.argv.slice(2);
+if (!licences.length) {
+  console.error('usage: assemble.mjs OUT PARTS PROGRAM ICONS TITLE=LICENCE...');
+  process.exit(2);
+}
+const read = (file) => fs.readFileSync(file);
+const text = (file) => fs.readFileSync(file, 'utf8');
+const escapeHtml = (s) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+// In an inline script, nothing may close the script element.
+const inlineScript = (s) => s.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
+
+const licenceNote = licences.map((entry) => {
+  const at = entry.indexOf('=');
+  return `<h3>${escapeHtml(entry.slice(0, at))}</h3>\n<pre>${escapeHtml(text(entry.slice(at + 1)).trim())}</pre>`;
+}).join('\n');
+const page = text(path.join(parts, 'index.html')).replace('<!--LICENCES-->', () => licenceNote);
+
+fs.rmSync(out, { recursive: true, force: true });
+fs.mkdirSync(out, { recursive: true });
+const files = {};
+const put = (name, bytes) => {
+  fs.writeFileSync(path.join(out, name), bytes);
+  files[name] = bytes;
+};
+
+put('index.html', page.replace('<!--SCRIPTS-->',
+  '<script src="page.js"></script>\n<script src="tarvolin.js"></script>'));
+for (const name of ['page.css', 'page.js', 'manifest.webmanifest'])
+  put(name, read(path.join(parts, name)));
+for (const name of ['tarvolin.js', 'tarvolin.wasm', 'tarvolin.data'])
+  put(name, read(path.join(program, name)));
+for (const size of [32, 128, 256])
+  put(`icon-${size}.png`, read(path.join(icons, `${size}x${size}`, 'tarvolin.png')));
+
+const hash = crypto.createHash('sha256');
+for (const name of Object.keys(files).sort())
+  hash.update(name).update('\0').update(files[name]);
+const version = hash.digest('hex').slice(0, 16);
+const cached = ['./', ...Object.keys(files).sort()];
+put('sw.js', text(path.join(parts, 'sw.js.in')).replace('@VERSION@', version)
+  .replace('@FILES@', JSON.stringify(cached)));
+
+// The single file: the same page, its style, script, program and data inside.
+const base64 = (name) => files[name].toString('base64');
+const single = page
+  .replace('<link rel="stylesheet" href="page.css">', () => `<style>\n${files['page.css']}</style>`)
+  .replace(/<link rel="manifest"[^>]*>\n/, '')
+  .replace(/<link rel="apple-touch-icon"[^>]*>\n/, '')
+  .replace('href="icon-32.png"', () => `href="data:image/png;base64,${base64('icon-32.png')}"`)
+  .replace('<!--SCRIPTS-->', () => [
+    '<script>window.TARVOLIN_SINGLE_FILE = true;</script>',
+    `<script>\n${inlineScript(files['page.js'].toString())}</script>`,
+    '<script>',
+    '(function () {',
+    '  function bytes(b64) {',
+    '    var s = atob(b64), a = new Uint8Array(s.length);',
+    '    for (var i = 0; i < s.length; i++) a[i] = s.charCodeAt(i);',
+    '    return a;',
+    '  }',
+    `  Module.wasmBinary = bytes("${base64('tarvolin.wasm')}");`,
+    `  var data = bytes("${base64('tarvolin.data')}");`,
+    '  Module.getPreloadedPackage = function () { return data.buffer; };',
+    '})();',
+    '</script>',
+    `<script>\n${inlineScript(files['tarvolin.js'].toString())}</script>`,
+  ].join('\n'));
+fs.writeFileSync(path.join(out, 'tarvolin.html'), single);

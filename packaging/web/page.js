@@ -1,0 +1,285 @@
+// page.js: the page's side of Tarvolin in the browser. It is the program's window: the canvas
+// that Allegro's browser layer (allegro-from-source/browser/browser.c) draws into through the
+// hooks on Module below, the queue of input events that the layer takes at its yields (keys by
+// KeyboardEvent.code, the canvas's button 0, the touch keys), the modal box of allegro_message,
+// the state after the program ended, and the release of everything held when the page loses the
+// focus or is hidden. It runs before tarvolin.js, which takes this Module.
+(function () {
+  'use strict';
+  var EVENT_KEY = 1, EVENT_MOUSE_BUTTON = 2, EVENT_RELEASE_ALL = 3;
+  var canvas = document.getElementById('screen');
+  var context = canvas.getContext('2d', { alpha: false });
+  var stateLine = document.getElementById('state');
+  var focusHint = document.getElementById('focus-hint');
+  var endedBox = document.getElementById('ended');
+  var dialog = document.getElementById('message');
+  var dialogText = document.getElementById('message-text');
+  var touchKeys = document.getElementById('touch-keys');
+  var image = null;
+  var events = [];
+  // The codes held down, as the program has been told, and whether button 0 is.
+  var held = {};
+  var buttonHeld = false;
+  var running = false;
+  var ended = false;
+  var messageOpen = false;
+
+  function setState(text) { stateLine.textContent = text; }
+
+  // The page's state, for whoever watches the page (its tests): "loading" until the program's
+  // first frame is on the canvas, then "running", "message" while its box is open, "ended"
+  // after its end. window.tarvolin_frames counts the frames put on the canvas.
+  function setPageState(state) { document.documentElement.dataset.state = state; }
+  setPageState('loading');
+  window.tarvolin_frames = 0;
+
+  // The canvas at the largest whole scale of device pixels that fits beside the page's other
+  // parts, its corner on a device pixel, so that each of its pixels is a square of them. In a
+  // view that is not one CSS pixel a pixel wide (a phone's), it takes the view's width.
+  var fitted = '';
+  function fit() {
+    var w = canvas.width, h = canvas.height;
+    var ratio = window.devicePixelRatio || 1;
+    fitted = [innerWidth, innerHeight, ratio].join();
+    // The footer counts with its headings only: an open licence note does not shrink the canvas.
+    var footer = 0;
+    Array.prototype.forEach.call(document.querySelectorAll('footer summary'), function (summary) {
+      footer += summary.offsetHeight;
+    });
+    var others = stateLine.offsetHeight + focusHint.offsetHeight + touchKeys.offsetHeight +
+      footer + 24;
+    var width = document.documentElement.clientWidth - 8;
+    var height = window.innerHeight - others;
+    var fits = Math.min(width / w, height / h);
+    // CSS pixels a pixel: whole device pixels where one fits (where only the height does not,
+    // the page scrolls), else the view's width.
+    var scale = fits >= 1 ? Math.floor(fits * ratio) / ratio : width >= w ? 1 :
+      Math.max(width / w, 0.25);
+    canvas.style.width = w * scale + 'px';
+    canvas.style.height = h * scale + 'px';
+    canvas.style.transform = '';
+    var at = canvas.getBoundingClientRect();
+    var dx = (Math.round(at.left * ratio) - at.left * ratio) / ratio;
+    var dy = (Math.round(at.top * ratio) - at.top * ratio) / ratio;
+    if (dx || dy)
+      canvas.style.transform = 'translate(' + dx + 'px, ' + dy + 'px)';
+  }
+
+  function releaseAll() {
+    if (Object.keys(held).length || buttonHeld)
+      events.push([EVENT_RELEASE_ALL, 0, 0]);
+    held = {};
+    buttonHeld = false;
+  }
+
+  // Keys go to the program while the page has the focus on the canvas (or on nothing); a
+  // focused button or the page's texts keep theirs.
+  function forKeys() {
+    var active = document.activeElement;
+    return active === canvas || active === document.body || active === null ||
+      touchKeys.contains(active);
+  }
+
+  function showFocusHint() {
+    var hidden = !running || ended || messageOpen || (document.hasFocus() && forKeys());
+    if (focusHint.hidden !== hidden) {
+      focusHint.hidden = hidden;
+      fit();
+    }
+  }
+
+  function character(e) {
+    if (e.key && e.key.length === 1)
+      return e.key.charCodeAt(0);
+    return { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 }[e.key] || -1;
+  }
+
+  function press(code, ch) {
+    var map = Module.tarvolinKeyMap && Module.tarvolinKeyMap[code];
+    if (!map || held[code])
+      return;
+    held[code] = true;
+    events.push([EVENT_KEY, map[0], ch + 1]);
+  }
+
+  function release(code) {
+    var map = Module.tarvolinKeyMap && Module.tarvolinKeyMap[code];
+    if (!map || !held[code])
+      return;
+    delete held[code];
+    events.push([EVENT_KEY, map[0], -1]);
+  }
+
+  function onKey(e, down) {
+    if (!running || ended || messageOpen)
+      return;
+    var map = Module.tarvolinKeyMap && Module.tarvolinKeyMap[e.code];
+    if (!map)
+      return;
+    if (down && !forKeys())
+      return;
+    // The browser's own shortcuts (Ctrl+R, Alt+..., ...) stay the browser's.
+    if (down && (e.ctrlKey || e.altKey || e.metaKey) && !/^(Control|Alt|Meta|Shift)/.test(e.code))
+      return;
+    if (map[1])
+      e.preventDefault();
+    if (down) {
+      if (!e.repeat)
+        press(e.code, character(e));
+    } else {
+      release(e.code);
+    }
+  }
+
+  window.addEventListener('keydown', function (e) { onKey(e, true); });
+  window.addEventListener('keyup', function (e) { onKey(e, false); });
+
+  canvas.addEventListener('pointerdown', function (e) {
+    canvas.focus();
+    showFocusHint();
+    if (!running || ended || messageOpen || e.button !== 0)
+      return;
+    e.preventDefault();
+    if (!buttonHeld) {
+      buttonHeld = true;
+      events.push([EVENT_MOUSE_BUTTON, 0, 1]);
+    }
+  });
+  function buttonUp(e) {
+    if (e.button !== 0 && e.type !== 'pointercancel')
+      return;
+    if (buttonHeld) {
+      buttonHeld = false;
+      events.push([EVENT_MOUSE_BUTTON, 0, 0]);
+    }
+  }
+  window.addEventListener('pointerup', buttonUp);
+  window.addEventListener('pointercancel', buttonUp);
+  canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+
+  // The touch keys press their key while a finger (or the mouse) is on them.
+  Array.prototype.forEach.call(touchKeys.querySelectorAll('button'), function (button) {
+    var code = button.getAttribute('data-code');
+    button.addEventListener('pointerdown', function (e) {
+      e.preventDefault();
+      if (!running || ended || messageOpen)
+        return;
+      if (button.setPointerCapture)
+        button.setPointerCapture(e.pointerId);
+      press(code, { Enter: 13, Escape: 27 }[code] || (code.length === 4 ? code.charCodeAt(3) :
+        code.length === 6 ? code.charCodeAt(5) : -1));
+    });
+    function up() { release(code); }
+    button.addEventListener('pointerup', up);
+    button.addEventListener('pointercancel', up);
+    button.addEventListener('lostpointercapture', up);
+  });
+  if (navigator.maxTouchPoints > 0)
+    document.body.classList.add('touch');
+  window.addEventListener('touchstart', function once() {
+    document.body.classList.add('touch');
+    window.removeEventListener('touchstart', once);
+    fit();
+  }, { passive: true });
+
+  // Whatever is held is let go when the page loses the focus or is hidden, as a desktop window
+  // that loses the focus lets its keys go.
+  window.addEventListener('blur', function () { releaseAll(); showFocusHint(); });
+  window.addEventListener('focus', showFocusHint);
+  document.addEventListener('focusin', showFocusHint);
+  document.addEventListener('focusout', function () { setTimeout(showFocusHint, 0); });
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden)
+      releaseAll();
+  });
+  window.addEventListener('resize', fit);
+
+  // allegro_message: the page's modal box; the program waits until it is closed.
+  function showMessage(text) {
+    releaseAll();
+    messageOpen = true;
+    setPageState('message');
+    showFocusHint();
+    if (typeof dialog.showModal === 'function') {
+      dialogText.textContent = text;
+      dialog.showModal();
+      document.getElementById('message-ok').focus();
+    } else {
+      window.alert(text);
+      messageOpen = false;
+      setPageState('running');
+    }
+  }
+  dialog.addEventListener('close', function () {
+    messageOpen = false;
+    if (!ended)
+      setPageState('running');
+    releaseAll();
+    canvas.focus();
+    showFocusHint();
+  });
+
+  function showEnded(text) {
+    ended = true;
+    running = false;
+    setPageState('ended');
+    releaseAll();
+    if (messageOpen && dialog.open)
+      dialog.close();
+    endedBox.querySelector('p').textContent = text;
+    endedBox.hidden = false;
+    focusHint.hidden = true;
+    document.getElementById('restart').focus();
+  }
+  document.getElementById('restart').addEventListener('click', function () {
+    location.reload();
+  });
+
+  var Module = window.Module = window.Module || {};
+  Module.canvas = canvas;
+  Module.tarvolinEvents = events;
+  Module.tarvolinKeyMap = Module.tarvolinKeyMap || {};
+  Module.tarvolinShowMessage = showMessage;
+  Module.tarvolinMessageOpen = function () { return messageOpen; };
+  Module.tarvolinOpenScreen = function (w, h) {
+    canvas.width = w;
+    canvas.height = h;
+    image = context.createImageData(w, h);
+    running = true;
+    setState('');
+    fit();
+    canvas.focus();
+    showFocusHint();
+  };
+  Module.tarvolinPutScreen = function (pixels, w, h) {
+    if (!image || image.width !== w || image.height !== h)
+      image = context.createImageData(w, h);
+    image.data.set(pixels);
+    context.putImageData(image, 0, 0);
+    window.tarvolin_frames++;
+    // A change of the view's size or of its device pixels that came without a resize event.
+    if ([innerWidth, innerHeight, window.devicePixelRatio || 1].join() !== fitted)
+      fit();
+    if (document.documentElement.dataset.state === 'loading')
+      setPageState('running');
+  };
+  // The program's exit (Beenden, or a message of its start-up) ends the page's program.
+  Module.onExit = function () { showEnded('Tarvolin wurde beendet.'); };
+  Module.onAbort = function () { showEnded('Tarvolin wurde wegen eines Fehlers beendet.'); };
+  Module.print = function () {};
+  Module.printErr = function (text) { if (window.console) console.warn(text); };
+
+  // Until the program draws, the canvas shows the program's background (index 11).
+  context.fillStyle = '#55ffff';
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  fit();
+
+  // The page's files kept for use without the network, where a service worker can be had (not
+  // in the single file, which is opened as file://).
+  if (!window.TARVOLIN_SINGLE_FILE && 'serviceWorker' in navigator &&
+      /^https?:$/.test(location.protocol)) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').catch(function () {});
+    });
+  }
+})();

@@ -1,0 +1,22 @@
+// platform_browser.cpp: what the browser's program (emscripten, Allegro's browser layer) differs
+// in: the page is its window, with its own title and icon; a message while the library is not
+// running goes to the page's box as allegro_message's do, and the program waits for it.
+#include "app.h"
+
+#include <emscripten.h>
+
+const char NO_DISPLAY_MESSAGE[] = "Tarvolin konnte im Browser nicht gestartet werden";
+
+void show_message_without_library(const char *message)
+{
+    EM_ASM(
+        {
+            if (Module.tarvolinShowMessage)
+                Module.tarvolinShowMessage(UTF8ToString($0));
+        },
+        message);
+    while (EM_ASM_INT({ return Module.tarvolinMessageOpen && Module.tarvolinMessageOpen(); }))
+        emscripten_sleep(20);
+}
+
+void set_window_identity() {}

@@ -1,0 +1,35 @@
+// trial_browser.cpp: trying a data file in the browser, where no child can be had: the page
+// carries only its own data files, so the trial is the checks, run in front, in the program's
+// own process, on the private copy; it passes what they pass. The file is taken in by
+// private_copy_posix.cpp, over emscripten's file system in memory.
+#include "data_files.h"
+
+#include "private_copy.h"
+
+struct Trial {
+    bool passed;
+};
+
+Trial *start_trial(DataFileKind kind, DrawingPlace, bool checked)
+{
+    bool passed = false;
+    if (enter_private_folder()) {
+        passed = !checked || (kind == DATA_FILE_FONTS
+                                  ? datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED)
+                                  : bitmap_file_is_safe(HELP_PICTURE_FILE));
+        leave_private_folder();
+    }
+    return new Trial{passed};
+}
+
+bool trial_passed(Trial *trial)
+{
+    if (!trial)
+        return false;
+    const bool passed = trial->passed;
+    delete trial;
+    return passed;
+}
+
+// There is no other process to start.
+void run_trial_if_asked(int, char **) {}

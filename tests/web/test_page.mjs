@@ -1,0 +1,302 @@
+// Tarvolin's page in one real browser, headless (node test_page.mjs chromium|firefox): the walk
+// through every screen by keyboard and once more by touch, each screen compared pixel for pixel
+// with the Linux program's; the single file from file://; the page offline after its first
+// visit; a key held while the page loses focus.
+//   TARVOLIN_WEB_DIR         the built page (build/web)
+//   TARVOLIN_WEB_REFERENCES  the Linux program's pictures: menu.png, calculator-4.png, ...
+//   TARVOLIN_WEB_OUT         the browser's profile and home, and pictures of failed comparisons
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { browser_version, close_browser, launch } from './browsers.mjs';
+import { read_png, screen_hash } from './canvas.mjs';
+import { serve } from './serve.mjs';
+import {
+  HOLD_MS, canvas_centre, expect_message, expect_screen, hold, hold_key, page_status, pixel_at,
+  wait_for, wait_for_frames, wait_for_state,
+} from './page.mjs';
+
+const browser_name = process.argv[2];
+const web_dir = process.env.TARVOLIN_WEB_DIR;
+const references_dir = process.env.TARVOLIN_WEB_REFERENCES;
+const out = join(process.env.TARVOLIN_WEB_OUT, browser_name);
+mkdirSync(out, { recursive: true });
+
+const HELP_TEXT = {
+  4: 'Aendern der Ringe mit den Tasten 1,2,3,4 bzw. Q,W,E,R',
+  5: 'Aendern der Ringe mit den Tasten 1,2,3,4,5 bzw. Q,W,E,R,T',
+};
+const UP_KEYS = ['Digit1', 'Digit2', 'Digit3', 'Digit4', 'Digit5'];
+// 4700 Ohm, 5 %: yellow, violet, red, gold with 4 rings; yellow, violet, black, brown, gold
+// with 5. Per ring, how often its up key is pressed from the all-zero start, and the ring's
+// centre column, whose colour each stroke changes.
+const CALCULATORS = [
+  { rings: 4, item: 0, strokes: [3, 7, 4, 1], centres: [192, 247, 307, 367], picture: 'calculator-4' },
+  { rings: 5, item: 1, strokes: [3, 7, 0, 3, 1], centres: [190, 240, 290, 350, 410], picture: 'calculator-5' },
+];
+const RING_ROW = 240;
+const PHONE_VIEW = { width: 390, height: 844, hasTouch: true, isMobile: true };
+
+const references = {};
+let browser;
+
+before(async () => {
+  for (const name of ['menu', 'calculator-4', 'calculator-5', 'help'])
+    references[name] = read_png(join(references_dir, `${name}.png`));
+  browser = await launch(browser_name, out);
+  console.log(`# ${browser_version(browser_name)}`);
+});
+
+after(async () => {
+  await close_browser(browser);
+});
+
+// A fresh tab for each test, so that none inherits another's focus or view; closed after the
+// test, whatever its end.
+async function new_page(t, view = { width: 1280, height: 1000 }) {
+  const page = await browser.newPage();
+  t.after(() => page.close());
+  await page.setViewport(view);
+  return page;
+}
+
+async function open_page(page, url) {
+  await page.goto(url);
+  await wait_for_state(page, 'running');
+  const status = await page_status(page);
+  assert.equal(status.focus, 'screen', 'the canvas has the keyboard focus from the start');
+}
+
+// Input by keyboard, or by touch on the page's buttons, each held as hold() holds it.
+const KEYBOARD = {
+  press: (page, code) => hold_key(page, browser_name, code),
+  click: (page, selector) => page.click(selector),
+};
+const TOUCH = {
+  press: async (page, code) => {
+    const button = await page.$(`#touch-keys button[data-code="${code}"]`);
+    const box = await button?.boundingBox();
+    assert.ok(box, `a visible touch button for ${code}`);
+    let touch;
+    await hold(page, async () => {
+      touch = await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+    }, () => touch.end());
+  },
+  click: (page, selector) => page.tap(selector),
+};
+
+// Presses `code` and waits until the canvas changes.
+async function step(page, input, code) {
+  const before = await screen_hash(page);
+  await input.press(page, code);
+  await wait_for(() => screen_hash(page), (h) => h !== before, () => `no new screen after ${code}`);
+}
+
+async function set_rings(page, input, calculator) {
+  for (const [ring, strokes] of calculator.strokes.entries())
+    for (let i = 0; i < strokes; i++) {
+      const x = calculator.centres[ring];
+      const before = (await pixel_at(page, x, RING_ROW)).join();
+      await input.press(page, UP_KEYS[ring]);
+      await wait_for(async () => (await pixel_at(page, x, RING_ROW)).join(), (c) => c !== before,
+                     () => `ring ${ring + 1} kept its colour after ${UP_KEYS[ring]} (stroke ${i + 1})`);
+    }
+}
+
+// The help message, dismissed; it does not come back by itself in the frames after.
+async function expect_help_message(page, input, rings) {
+  await expect_message(page, HELP_TEXT[rings], () => input.click(page, '#message-ok'));
+  await wait_for_frames(page, (await page_status(page)).frames, 3);
+  assert.equal((await page_status(page)).message, null, 'the message stays closed after OK');
+}
+
+async function hold_mouse_on_canvas(page) {
+  const { x, y } = await canvas_centre(page);
+  await page.mouse.move(x, y);
+  await hold(page, () => page.mouse.down(), () => page.mouse.up());
+}
+
+// Menu, both calculators at 4700 Ohm 5 % with their messages, help, Beenden, a start again.
+async function walk(page, input) {
+  const expect = (name) => expect_screen(page, references[name], name, out);
+  await expect('menu');
+  for (const calculator of CALCULATORS) {
+    if (calculator.item > 0) await step(page, input, 'ArrowDown');
+    await step(page, input, 'Enter');
+    await set_rings(page, input, calculator);
+    await expect(calculator.picture);
+    await input.press(page, 'F1');
+    await expect_help_message(page, input, calculator.rings);
+    if (input === KEYBOARD) {
+      await hold_mouse_on_canvas(page);
+      await expect_help_message(page, input, calculator.rings);
+    }
+    await expect(calculator.picture);
+    await step(page, input, 'Escape');
+    if (calculator.item === 0) await expect('menu');
+  }
+  await step(page, input, 'ArrowDown');
+  await step(page, input, 'Enter');
+  await expect('help');
+  await step(page, input, 'Escape');
+  await step(page, input, 'ArrowDown');
+  // The document of this start: the ended state must be reached in it, not skipped by a start
+  // again that nobody asked for.
+  await page.evaluate(() => { window.walk_document = true; });
+  await input.press(page, 'Enter');
+  const ended = await wait_for(
+    async () => ({ ...(await page_status(page)), same: await page.evaluate(() => window.walk_document === true) }),
+    (s) => !s.same || (s.state === 'ended' && s.ended),
+    (s) => `after Beenden: state "${s.state}", #ended ${s.ended ? 'shown' : 'hidden'}`);
+  assert.ok(ended.same, 'the page started again by itself after Beenden, without a tap on #restart');
+  await input.click(page, '#restart');
+  await wait_for_state(page, 'running');
+  await expect('menu');
+}
+
+describe(`the page in ${browser_name}`, () => {
+  let server;
+  before(async () => {
+    server = await serve(web_dir);
+  });
+  after(async () => {
+    await server?.close();
+  });
+
+  test('the walk by keyboard and mouse', async (t) => {
+    const page = await new_page(t);
+    await open_page(page, server.url);
+    await walk(page, KEYBOARD);
+  });
+
+  test('the walk by touch on the buttons, in a phone-sized view', async (t) => {
+    const page = await new_page(t, PHONE_VIEW);
+    await open_page(page, server.url);
+    const shown = await page.$eval('#touch-keys', (keys) => keys.getBoundingClientRect().height > 0);
+    assert.ok(shown, 'the touch buttons are shown in a narrow view');
+    await walk(page, TOUCH);
+  });
+
+  // The focus elsewhere on the page (its texts' links and buttons): a click into the canvas gives
+  // the keys back to the program.
+  test('a click into the canvas gives it the keyboard again', async (t) => {
+    const page = await new_page(t);
+    await open_page(page, server.url);
+    await page.focus('footer summary');
+    assert.notEqual((await page_status(page)).focus, 'screen');
+    await page.click('#screen');
+    assert.equal((await page_status(page)).focus, 'screen');
+    await step(page, KEYBOARD, 'ArrowDown');
+  });
+
+  // Each canvas pixel a square of whole device pixels, also on a large and a HiDPI screen, at
+  // least `scale` of them across in that view, the whole canvas inside it.
+  const VIEWS = [
+    { width: 800, height: 700, deviceScaleFactor: 1, scale: 1 },
+    { width: 1920, height: 1200, deviceScaleFactor: 1, scale: 2 },
+    { width: 1280, height: 900, deviceScaleFactor: 2, scale: 3 },
+  ];
+  test('the canvas at a whole scale with sharp pixels', async (t) => {
+    const page = await new_page(t);
+    await open_page(page, server.url);
+    for (const view of VIEWS) {
+      await page.setViewport(view);
+      const shown = await wait_for(
+        () => page.evaluate(() => {
+          const canvas = document.getElementById('screen');
+          const box = canvas.getBoundingClientRect();
+          return {
+            across: (box.width * devicePixelRatio) / 640, down: (box.height * devicePixelRatio) / 480,
+            left: box.left * devicePixelRatio, top: box.top * devicePixelRatio,
+            inside: box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= innerHeight,
+            rendering: getComputedStyle(canvas).imageRendering,
+          };
+        }),
+        (s) => s.across >= view.scale, (s) => `scale ${s.across} in a ${view.width} x ${view.height} view`);
+      const where = `in a ${view.width} x ${view.height} view at ${view.deviceScaleFactor} x`;
+      assert.ok(Number.isInteger(shown.across) && shown.down === shown.across,
+                `a whole scale, the same across and down ${where}: ${shown.across} x ${shown.down}`);
+      assert.ok(Number.isInteger(shown.left) && Number.isInteger(shown.top), `on a device pixel ${where}`);
+      assert.ok(shown.inside, `the whole canvas in the view ${where}`);
+      assert.match(shown.rendering, /pixelated|crisp-edges/);
+    }
+  });
+
+  // A key goes down, then the page loses the keyboard: hidden behind another tab, or the window
+  // losing its focus. The key counts as released at once: the ring steps, as on a release; the
+  // key's real release, arriving late, changes nothing; the next stroke steps the ring again.
+  for (const loss of ['hidden behind another tab', 'window blur']) {
+    test(`a key held while the page is ${loss}`, async (t) => {
+      const page = await new_page(t);
+      await open_page(page, server.url);
+      await step(page, KEYBOARD, 'Enter');
+      const x = CALCULATORS[0].centres[0];
+      const colour = async () => (await pixel_at(page, x, RING_ROW)).join();
+      const start = await colour();
+      await page.keyboard.down('Digit1');
+      await wait_for_frames(page, (await page_status(page)).frames, 3);
+      assert.equal(await colour(), start, 'a held ring key changes nothing yet');
+      if (loss === 'window blur') {
+        await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+      } else {
+        const other = await browser.newPage();
+        await other.bringToFront();
+        await sleep(HOLD_MS);
+        await other.close();
+        await page.bringToFront();
+        await page.focus('#screen');
+      }
+      const stepped = await wait_for(colour, (c) => c !== start,
+                                     () => 'the held key was not released when the page lost it');
+      await page.keyboard.up('Digit1');
+      await wait_for_frames(page, (await page_status(page)).frames, 5);
+      assert.equal(await colour(), stepped, 'the late release does not step the ring again');
+      await hold_key(page, browser_name, 'Digit1');
+      await wait_for(colour, (c) => c !== stepped, () => 'the next stroke did not step the ring');
+    });
+  }
+
+  test('the page reloaded with the network cut after its first visit', async (t) => {
+    const offline_server = await serve(web_dir);
+    t.after(() => offline_server.close());
+    const page = await new_page(t);
+    await open_page(page, offline_server.url);
+    await wait_for(() => page.evaluate(async () => !!(await navigator.serviceWorker.getRegistration())?.active),
+                   (active) => active, () => 'no active service worker');
+    await offline_server.close();
+    await page.reload();
+    await wait_for_state(page, 'running');
+    await expect_screen(page, references.menu, 'offline-menu', out);
+    await step(page, KEYBOARD, 'ArrowDown');
+    await step(page, KEYBOARD, 'ArrowDown');
+    await step(page, KEYBOARD, 'Enter');
+    await expect_screen(page, references.help, 'offline-help', out);
+  });
+});
+
+// The single file needs nothing beside it: opened from a folder of its own, every request it
+// makes stays inside the file.
+test('the single file from a file:// address', async (t) => {
+  const alone = join(out, 'single-file');
+  rmSync(alone, { recursive: true, force: true });
+  mkdirSync(alone);
+  copyFileSync(join(web_dir, 'tarvolin.html'), join(alone, 'tarvolin.html'));
+  const page = await new_page(t);
+  const fetched = [];
+  page.on('request', (request) => fetched.push(request.url()));
+  await open_page(page, pathToFileURL(join(alone, 'tarvolin.html')).href);
+  await expect_screen(page, references.menu, 'file-menu', out);
+  await step(page, KEYBOARD, 'Enter');
+  await set_rings(page, KEYBOARD, CALCULATORS[0]);
+  await expect_screen(page, references['calculator-4'], 'file-calculator-4', out);
+  await step(page, KEYBOARD, 'Escape');
+  await step(page, KEYBOARD, 'ArrowDown');
+  await step(page, KEYBOARD, 'ArrowDown');
+  await step(page, KEYBOARD, 'Enter');
+  await expect_screen(page, references.help, 'file-help', out);
+  const outside = fetched.filter((url) => !/^(data|blob):/.test(url) && !url.endsWith('/tarvolin.html'));
+  assert.deepEqual(outside, [], 'requests beside the single file');
+});
