@@ -64,8 +64,9 @@ enum { TRIAL_MEMORY_MIB = 512, TRIAL_CPU_SECONDS = 3, TRIAL_WALL_SECONDS = 30 };
 // Whether the kind's file, taken in, passes its trial: a child process that checks it, loads
 // it, draws all of it and unloads it (trial_work) and ends cleanly within the caps; a child that
 // dies, runs out of memory or time, or refuses or cannot load the file counts as a refusal
-// (trial_posix.cpp, trial_windows.cpp). The trial's own tests leave out the check (`checked`
-// false), to see the trial hold on its own.
+// (trial_posix.cpp, trial_windows.cpp). In the browser, which has no child and carries only
+// the page's own files, the trial is the check alone (trial_browser.cpp). The trial's own tests
+// leave out the check (`checked` false), to see the trial hold on its own.
 bool file_survives_trial(DataFileKind kind, DrawingPlace place, bool checked);
 // The trial of the file taken in last, in two steps, so that the child works while the program
 // goes on: start_trial answers null where no child could be started; trial_passed waits for the
