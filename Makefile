@@ -43,7 +43,7 @@ sanitize-build: deps
 
 test: NEEDS := all
 test: TESTING := ON
-test: build sanitize-build windows deb pi web
+test: build sanitize-build windows deb pi web node_modules
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(WEB_BUILD)/program && ctest --output-on-failure -j $(JOBS)
@@ -51,7 +51,8 @@ test: build sanitize-build windows deb pi web
 # Frame cost per screen, the instructions of a frame split by callgrind, start-up and memory.
 bench screenshots: NEEDS += test
 bench screenshots: TESTING := ON
-bench: build
+bench: NEEDS += web
+bench: build web node_modules
 	bash bench/run_bench.sh $(BUILD)
 
 PREFIX ?= /usr/local
@@ -120,3 +121,9 @@ web: build
 	    -DALLEGRO_BROWSER_PREFIX=$(CURDIR)/$(WEB_BUILD)/allegro/install \
 	    -DTARVOLIN_NATIVE_BUILD=$(CURDIR)/$(BUILD) -DTARVOLIN_PAGE_DIR=$(CURDIR)/$(BUILD)/web
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD)/program -j $(JOBS)
+
+# What drives the browsers in the page's tests and bench (puppeteer-core), from the lock file;
+# no install script runs, so nothing downloads a browser: the tests take Debian's.
+node_modules: package.json package-lock.json
+	npm ci --ignore-scripts --no-audit --no-fund
+	touch node_modules

@@ -231,8 +231,19 @@
     focusHint.hidden = true;
     document.getElementById('restart').focus();
   }
-  document.getElementById('restart').addEventListener('click', function () {
-    location.reload();
+  // The press that ended the program must not start it again: a finger lifted from the touch key
+  // Enter over the button, or the Enter key held on into its repeats. Only a click whose press
+  // began on the button, or the keyboard's first press, starts again.
+  var restart = document.getElementById('restart');
+  var restartPressed = false;
+  restart.addEventListener('pointerdown', function () { restartPressed = true; });
+  restart.addEventListener('keydown', function (e) {
+    if (e.repeat)
+      e.preventDefault();
+  });
+  restart.addEventListener('click', function (e) {
+    if (e.detail === 0 || restartPressed)
+      location.reload();
   });
 
   var Module = window.Module = window.Module || {};
