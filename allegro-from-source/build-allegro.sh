@@ -100,7 +100,8 @@ fi
     cmake -S "$source_dir" -B "$dir/build" -DCMAKE_BUILD_TYPE="$build_type" \
         -DCMAKE_INSTALL_PREFIX="$install" "${options[@]}" &&
         cmake --build "$dir/build" -j "$(nproc)" --target allegro &&
-        cmake --install "$dir/build"
+        cmake --install "$dir/build" &&
+        cp "$source_dir/docs/txt/license.txt" "$install/license.txt"
 } >"$log" 2>&1 || {
     tail -n 40 "$log" >&2
     echo "build-allegro.sh: the $target build failed, see $log" >&2

@@ -27,6 +27,9 @@ string(REGEX MATCH "\nLicense: bitstream-vera\n(( [^\n]*\n)+)" fonts "${copyrigh
 string(REPLACE "\n .\n" "\n\n" FONTS_LICENCE "\n${CMAKE_MATCH_1}")
 string(REPLACE "\n " "\n" FONTS_LICENCE "${FONTS_LICENCE}")
 string(STRIP "${FONTS_LICENCE}" FONTS_LICENCE)
+# The exe holds Allegro, linked statically: its licence ships with it.
+file(READ ${ALLEGRO_WINDOWS_PREFIX}/license.txt ALLEGRO_LICENCE)
+string(STRIP "${ALLEGRO_LICENCE}" ALLEGRO_LICENCE)
 set(licence ${CMAKE_BINARY_DIR}/LICENSE.txt)
 configure_file(packaging/windows/licence.txt.in ${licence} @ONLY)
 
