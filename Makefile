@@ -43,7 +43,7 @@ sanitize-build: deps
 
 test: NEEDS := all
 test: TESTING := ON
-test: build sanitize-build windows deb pi web
+test: build sanitize-build windows deb pi web node_modules
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(WEB_BUILD)/program && ctest --output-on-failure -j $(JOBS)
@@ -51,8 +51,15 @@ test: build sanitize-build windows deb pi web
 # Frame cost per screen, the instructions of a frame split by callgrind, start-up and memory.
 bench screenshots: NEEDS += test
 bench screenshots: TESTING := ON
-bench: build
+bench: NEEDS += web
+bench: build web node_modules
 	bash bench/run_bench.sh $(BUILD)
+
+# The npm packages of the browser tests and the web bench (puppeteer-core), as the lock file
+# pins them; no package's script runs, so none can download a browser.
+node_modules: package.json package-lock.json
+	npm ci --ignore-scripts --no-audit --no-fund
+	touch node_modules
 
 PREFIX ?= /usr/local
 install: build
