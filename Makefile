@@ -55,6 +55,12 @@ bench: NEEDS += web
 bench: build web node_modules
 	bash bench/run_bench.sh $(BUILD)
 
+# The npm packages of the browser tests and the web bench (puppeteer-core), as the lock file
+# pins them; no package's script runs, so none can download a browser.
+node_modules: package.json package-lock.json
+	npm ci --ignore-scripts --no-audit --no-fund
+	touch node_modules
+
 PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
@@ -121,9 +127,3 @@ web: build
 	    -DALLEGRO_BROWSER_PREFIX=$(CURDIR)/$(WEB_BUILD)/allegro/install \
 	    -DTARVOLIN_NATIVE_BUILD=$(CURDIR)/$(BUILD) -DTARVOLIN_PAGE_DIR=$(CURDIR)/$(BUILD)/web
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD)/program -j $(JOBS)
-
-# What drives the browsers in the page's tests and bench (puppeteer-core), from the lock file;
-# no install script runs, so nothing downloads a browser: the tests take Debian's.
-node_modules: package.json package-lock.json
-	npm ci --ignore-scripts --no-audit --no-fund
-	touch node_modules

@@ -36,7 +36,7 @@ need_test=(
     desktop-file-utils appstream       # validating the desktop entry and the metainfo
     openbox                            # a window manager for the desktop test
     wine wine64                        # the Windows build's tests
-    chromium firefox-esr               # the page's tests and bench in real browsers
+    chromium firefox-esr nodejs        # the page's tests and bench (nodejs brings npm here)
 )
 need_sanitize=(
     gcc patch                          # Allegro's C sources and the mend of its X11 keyboard

@@ -55,3 +55,6 @@ if(BUILD_TESTING)
   enable_testing()
   add_subdirectory(tests)
 endif()
+
+# The bench's bare page, linked as this program is (bench/web/).
+add_subdirectory(bench/web)
