@@ -14,9 +14,9 @@ Trial *start_trial(DataFileKind kind, DrawingPlace, bool checked)
 {
     bool passed = false;
     if (enter_private_folder()) {
-        passed = !checked || (kind == DATA_FILE_FONTS
-                                  ? datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED)
-                                  : bitmap_file_is_safe(HELP_PICTURE_FILE));
+        passed =
+            !checked || (kind == DATA_FILE_FONTS ? datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED)
+                                                 : bitmap_file_is_safe(HELP_PICTURE_FILE));
         leave_private_folder();
     }
     return new Trial{passed};
