@@ -66,41 +66,41 @@ for patch in "${patches[@]}"; do
     patch -d "$source_dir" -p1 -s <"$patch"
 done
 
-log=$dir/build.log
-if [ "$target" = browser ]; then
-    # The library's own file lists: its portable sources, the C versions of its drawing
-    # routines and colour conversions; of the Unix port only the file functions.
+# The browser's library is compiled file by file: the library's own file lists, its portable
+# sources, the C versions of its drawing routines and colour conversions; of the Unix port only
+# the file functions.
+build_for_browser() {
+    local sources
     sources=$(sed -n '/^set(ALLEGRO_SRC_FILES/,/)/p;/^set(ALLEGRO_SRC_C_FILES/,/)/p' \
         "$source_dir/cmake/FileList.cmake" | grep -o 'src/[^ ]*\.c')
     mkdir -p "$dir/build"
     # emcc finds its node through NODE_PATH and makes its cache where it is installed.
     unset EM_CACHE
     export NODE_PATH=/usr/share/nodejs
-    compile="emcc -O2 -I$layer/include -I$source_dir/include -DALLEGRO_SRC -c"
-    {
-        printf '%s\n' $sources src/unix/ufile.c |
-            sed "s|^|$source_dir/|" |
-            xargs -P "$(nproc)" -I{} sh -c \
-                'o=$1/build/$(basename "$2" .c).o; '"$compile"' "$2" -o "$o"' _ "$dir" {} &&
-            $compile "$layer/browser.c" -o "$dir/build/browser.c.o" &&
-            mkdir -p "$install/lib" &&
-            emar rcs "$install/lib/liballeg.a" "$dir/build"/*.o &&
-            cp -r "$source_dir/include" "$install/include" &&
-            cp "$layer"/include/allegro/platform/*.h "$install/include/allegro/platform/" &&
-            cp "$source_dir/docs/txt/license.txt" "$install/license.txt"
-    } >"$log" 2>&1 || {
-        tail -n 40 "$log" >&2
-        echo "build-allegro.sh: the browser build failed, see $log" >&2
-        exit 1
-    }
-    echo "$inputs" >"$stamp"
-    exit 0
-fi
-{
+    local compile="emcc -O2 -I$layer/include -I$source_dir/include -DALLEGRO_SRC -c"
+    printf '%s\n' $sources src/unix/ufile.c |
+        sed "s|^|$source_dir/|" |
+        xargs -P "$(nproc)" -I{} sh -c \
+            'o=$1/build/$(basename "$2" .c).o; '"$compile"' "$2" -o "$o"' _ "$dir" {} &&
+        $compile "$layer/browser.c" -o "$dir/build/browser.c.o" &&
+        mkdir -p "$install/lib" &&
+        emar rcs "$install/lib/liballeg.a" "$dir/build"/*.o &&
+        cp -r "$source_dir/include" "$install/include" &&
+        cp "$layer"/include/allegro/platform/*.h "$install/include/allegro/platform/"
+}
+
+# The other targets with the library's own CMake build.
+build_with_cmake() {
     cmake -S "$source_dir" -B "$dir/build" -DCMAKE_BUILD_TYPE="$build_type" \
         -DCMAKE_INSTALL_PREFIX="$install" "${options[@]}" &&
         cmake --build "$dir/build" -j "$(nproc)" --target allegro &&
-        cmake --install "$dir/build" &&
+        cmake --install "$dir/build"
+}
+
+# Every target's library ships with its licence beside it.
+log=$dir/build.log
+{
+    if [ "$target" = browser ]; then build_for_browser; else build_with_cmake; fi &&
         cp "$source_dir/docs/txt/license.txt" "$install/license.txt"
 } >"$log" 2>&1 || {
     tail -n 40 "$log" >&2

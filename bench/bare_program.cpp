@@ -1,6 +1,7 @@
 // bare_program: the start-up that Tarvolin needs and nothing more (library, 640 x 480 window,
 // timer, keyboard and mouse, back buffer), then one cleared frame on the screen; it waits for
-// Escape or its end.
+// Escape or its end. The web bench builds it for the browser too (bench/web/), as the baseline
+// of the page's size and first frame.
 #include <allegro.h>
 
 int main()

@@ -1,33 +1,30 @@
 # allegro.cmake: where Allegro 4.4 comes from, as the target PkgConfig::ALLEGRO: Debian's library,
 # or a static one built by allegro-from-source/build-allegro.sh, with the sanitizers, for
 # Windows or for the browser.
+# A static Allegro that build-allegro.sh TARGET installed into the prefix of the cache variable
+# PREFIX_VARIABLE, as the target PkgConfig::ALLEGRO, with what it needs beside it.
+function(static_allegro target prefix_variable)
+  set(${prefix_variable} "" CACHE PATH "Where build-allegro.sh installed Allegro (${target})")
+  set(library ${${prefix_variable}}/lib/liballeg.a)
+  if(NOT EXISTS ${library})
+    message(FATAL_ERROR "no ${library}: run allegro-from-source/build-allegro.sh ${target}")
+  endif()
+  add_library(PkgConfig::ALLEGRO INTERFACE IMPORTED GLOBAL)
+  target_include_directories(PkgConfig::ALLEGRO INTERFACE ${${prefix_variable}}/include)
+  target_link_libraries(PkgConfig::ALLEGRO INTERFACE ${library} ${ARGN})
+endfunction()
+
 if(WIN32)
   # Cross-built for Windows, with what a static Allegro needs from Windows.
-  set(ALLEGRO_WINDOWS_PREFIX "" CACHE PATH "Where build-allegro.sh installed Allegro for Windows")
-  set(ALLEGRO_WINDOWS_LIBRARY ${ALLEGRO_WINDOWS_PREFIX}/lib/liballeg.a)
-  if(NOT EXISTS ${ALLEGRO_WINDOWS_LIBRARY})
-    message(FATAL_ERROR "no ${ALLEGRO_WINDOWS_LIBRARY}: run "
-      "allegro-from-source/build-allegro.sh windows")
-  endif()
-  add_library(PkgConfig::ALLEGRO INTERFACE IMPORTED)
-  target_include_directories(PkgConfig::ALLEGRO INTERFACE ${ALLEGRO_WINDOWS_PREFIX}/include)
+  static_allegro(windows ALLEGRO_WINDOWS_PREFIX
+    kernel32 user32 gdi32 comdlg32 ole32 dinput ddraw dxguid winmm dsound)
   # Without ALLEGRO_STATICLINK the headers ask for the DLL's __imp_ symbols.
   target_compile_definitions(PkgConfig::ALLEGRO INTERFACE ALLEGRO_STATICLINK)
-  target_link_libraries(PkgConfig::ALLEGRO INTERFACE ${ALLEGRO_WINDOWS_LIBRARY}
-    kernel32 user32 gdi32 comdlg32 ole32 dinput ddraw dxguid winmm dsound)
   # One exe that needs only the system's DLLs.
   add_link_options(-static -static-libgcc -static-libstdc++)
 elseif(EMSCRIPTEN)
   # Built for the browser with emscripten, with its own platform layer.
-  set(ALLEGRO_BROWSER_PREFIX "" CACHE PATH "Where build-allegro.sh installed Allegro for the browser")
-  set(ALLEGRO_BROWSER_LIBRARY ${ALLEGRO_BROWSER_PREFIX}/lib/liballeg.a)
-  if(NOT EXISTS ${ALLEGRO_BROWSER_LIBRARY})
-    message(FATAL_ERROR "no ${ALLEGRO_BROWSER_LIBRARY}: run "
-      "allegro-from-source/build-allegro.sh browser")
-  endif()
-  add_library(PkgConfig::ALLEGRO INTERFACE IMPORTED)
-  target_include_directories(PkgConfig::ALLEGRO INTERFACE ${ALLEGRO_BROWSER_PREFIX}/include)
-  target_link_libraries(PkgConfig::ALLEGRO INTERFACE ${ALLEGRO_BROWSER_LIBRARY})
+  static_allegro(browser ALLEGRO_BROWSER_PREFIX)
 elseif(TARVOLIN_SANITIZE)
   # The sanitizers see into the library too: a static Allegro built with them, under the name
   # that Debian's Allegro has otherwise.
