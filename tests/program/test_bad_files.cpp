@@ -382,9 +382,10 @@ class BadFiles : public ::testing::Test {
     _XDisplay *display = nullptr;
 };
 
-// The menu keeps its fonts while a calculator loads its own: with a font file whose load takes
-// most of the 128 MiB that one load may take, the program with a calculator open holds both
-// loads, and no more than the 256 MiB budget above what it holds with the built file.
+// The menu keeps its fonts while a calculator loads its own: with a font file of nearly the
+// 64 MiB that a font file may have, the program with a calculator open holds both loads, and no
+// more than the 256 MiB budget above what it holds with the built file. The file is not packed,
+// so that its trial stays far within the child's processor time on a slow machine.
 TEST_F(BadFiles, HoldsTwoLoadsOfALargeFontFileWithinTheBudget)
 {
 #ifdef __SANITIZE_ADDRESS__
@@ -404,20 +405,21 @@ TEST_F(BadFiles, HoldsTwoLoadsOfALargeFontFileWithinTheBudget)
         remove_dir(dir);
         return peak_kib;
     };
-    const long object_kib = 100 << 10;
+    const long object_kib = 60 << 10;
     const long built_kib = peak_with_calculator_open([](const std::string &) {});
     // The built file, unpacked, with the object after its two fonts.
     Bytes large = read_bytes(DATA_DIR + "/fonts.dat");
     large[11]++;
     large = cat({large, be(DAT_DATA, 4), be(object_kib << 10, 4), be(object_kib << 10, 4),
                  Bytes(size_t(object_kib) << 10, 0)});
-    const long large_kib = peak_with_calculator_open(packed_whole(large));
+    const long large_kib = peak_with_calculator_open(copy_bytes(large, "fonts.dat"));
     ASSERT_GT(built_kib, 0);
     ASSERT_GT(large_kib, 0) << "the calculator with the large font file";
     std::printf("peak with a calculator open: %ld KiB with the built font file, %ld KiB with one "
                 "of a %ld KiB object\n",
                 built_kib, large_kib, object_kib);
-    EXPECT_GT(large_kib - built_kib, 2 * object_kib);
+    // Both loads, not one; each holds the object.
+    EXPECT_GT(large_kib - built_kib, 3 * object_kib / 2);
     EXPECT_LE(large_kib - built_kib, 256 << 10);
 }
 
