@@ -41,11 +41,15 @@ echo "Wine prefix made in $(seconds)"
 
 # The test programs, with the data files in their working folder as on Linux.
 cp "$build/fonts.dat" "$build/hilf.bmp" "$work/"
+# Each on a Wine server of its own: after test_trial has ended children through their job
+# object, the next program under the same server could hang in its exit, its tests all passed.
 for test in "${tests[@]}"; do
     start=$(date +%s)
     (cd "$work" && timeout 300 wine "$program/tests/$test.exe" --gtest_brief=1) ||
         fail "$test under Wine"
     echo "$test under Wine: $(seconds)"
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
 done
 
 start=$(date +%s)
