@@ -482,18 +482,9 @@ bool skip_midi(ObjectReader &r, Budget &budget)
     return r.ok && spend(budget, allocated);
 }
 
-// The types that the library loads with a reader of its own (but fonts, which are read from the
-// stream); all others it keeps as plain bytes, which are safe once they are all there.
-const int WALKED_TYPES[] = {DAT_BITMAP,     DAT_C_SPRITE, DAT_XC_SPRITE,
-                            DAT_RLE_SPRITE, DAT_SAMPLE,   DAT_MIDI};
-
-bool has_walk(int type)
-{
-    return std::find(std::begin(WALKED_TYPES), std::end(WALKED_TYPES), type) !=
-           std::end(WALKED_TYPES);
-}
-
-// An object's body of one of the walked types, by the reader that load_object picks for it.
+// An object's body, by the reader that load_object picks for its type: the types that the
+// library loads with a reader of its own (fonts aside, which are read from the stream); all
+// others it keeps as plain bytes, which are safe once they are all there (skip_rest).
 bool skip_body(int type, ObjectReader &r, Budget &budget)
 {
     switch (type) {
@@ -509,7 +500,7 @@ bool skip_body(int type, ObjectReader &r, Budget &budget)
     case DAT_MIDI:
         return skip_midi(r, budget);
     default:
-        return false;
+        return spend(budget, block(r.left));
     }
 }
 
@@ -577,11 +568,9 @@ bool object_is_safe(PACKFILE *f, int type, int depth, Budget &budget)
         safe = depth < MAX_NESTING && datafile_objects_are_safe(chunk, 0, depth + 1, budget);
     } else if (type == DAT_FONT) {
         safe = font_object_is_safe(chunk, stated, budget);
-    } else if (has_walk(type)) {
+    } else {
         ObjectReader r = {chunk, static_cast<uint64_t>(stated), true};
         safe = skip_body(type, r, budget) && skip_rest(r);
-    } else {
-        safe = skip_stream(chunk, stated) && spend(budget, block(stated));
     }
     const uint64_t allocated = before - budget.bytes;
     pack_fclose_chunk(chunk);
