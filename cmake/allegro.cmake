@@ -48,3 +48,7 @@ else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(ALLEGRO REQUIRED IMPORTED_TARGET allegro)
 endif()
+
+# The 4.0 text calls (text_mode, textprintf, textout_centre) are deprecated in 4.4.
+set_property(TARGET PkgConfig::ALLEGRO APPEND PROPERTY INTERFACE_COMPILE_OPTIONS
+  -Wno-deprecated-declarations)

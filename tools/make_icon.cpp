@@ -1,6 +1,6 @@
 // make_icon: draws the program's icon, a resistor with its rings in the calculator's colours, at
 // any size, as a BMP on a background that the build makes transparent, or as X11 pixmap data.
-#include "colours.h"
+#include "colour_code.h"
 
 #include <allegro.h>
 

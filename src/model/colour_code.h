@@ -21,6 +21,14 @@ enum PaletteIndex {
     PAL_BROWN = 114,
 };
 
+// The colours that the screens paint their background and the resistor in, which the icon and
+// the help picture are drawn in too.
+enum {
+    BACKGROUND_COLOUR = PAL_LIGHT_CYAN,
+    BODY_COLOUR = PAL_BEIGE,
+    LEAD_COLOUR = PAL_BLACK,
+};
+
 enum { RING_VARIANT_4 = 4, RING_VARIANT_5 = 5 };
 
 // Ring indices as the calculator edits them; `first` is the first digit minus one.

@@ -4,7 +4,6 @@
 
 #include "app.h"
 #include "colour_code.h"
-#include "colours.h"
 #include "data_files.h"
 
 // Objects 0 and 1 of the font file, loaded when the menu starts and kept for the run
