@@ -28,10 +28,10 @@ build: configure
 run: build
 	cd $(BUILD) && ./tarvolin
 
-# Allegro's source, fetched from Debian once for the sanitizer build and the Windows build, which
-# build their Allegro from it with allegro-from-source/build-allegro.sh.
+# Allegro's source, fetched from Debian once for the sanitizer build, the Windows build and the
+# browser's, which build their Allegro from it with allegro-from-source/build-allegro.sh.
 ALLEGRO_SOURCE := $(BUILD)/allegro-source
-BUILD_ALLEGRO := bash allegro-from-source/build-allegro.sh
+BUILD_ALLEGRO := env JOBS=$(JOBS) bash allegro-from-source/build-allegro.sh
 
 # Against Allegro built with the same sanitizers, once, into build-sanitize/allegro.
 sanitize-build: NEEDS += test sanitize
@@ -118,8 +118,7 @@ pi: deb
 # build/web-build/allegro, the program into build/web-build/program, with the Linux build's data
 # files and icons; the page's folder, with its single file tarvolin.html, in build/web/.
 WEB_BUILD := $(BUILD)/web-build
-# emcc finds its node modules through NODE_PATH and keeps its cache where it is installed.
-EMSCRIPTEN_ENV := env -u EM_CACHE NODE_PATH=/usr/share/nodejs
+EMSCRIPTEN_ENV := sh allegro-from-source/emscripten-env.sh
 web: NEEDS += web
 web: build
 	$(EMSCRIPTEN_ENV) $(BUILD_ALLEGRO) browser $(WEB_BUILD)/allegro $(ALLEGRO_SOURCE)

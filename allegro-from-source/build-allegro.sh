@@ -2,13 +2,15 @@
 # build-allegro.sh TARGET DIR SOURCE_DIR: builds Allegro 4.4.3.1 from Debian's source, fetched into
 # SOURCE_DIR by fetch-allegro-source.sh and mended with patches/TARGET/, as a static library into
 # DIR/install, once. TARGET is windows (cross-built for 64-bit Windows), sanitize (Linux with
-# the sanitizers, for the sanitizer build) or browser (emscripten: the portable C sources and
-# browser/'s platform layer, compiled here without Allegro's CMake, which knows no such platform). The library's output goes to DIR/build.log, shown
-# only when the build fails.
+# the sanitizers, for the sanitizer build) or browser (emscripten, run under emscripten-env.sh:
+# the portable C sources and browser/'s platform layer, compiled here without Allegro's CMake,
+# which knows no such platform). It compiles on JOBS processors (all by default). The library's
+# output goes to DIR/build.log, shown only when the build fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -eq 3 ] || { echo "usage: build-allegro.sh TARGET DIR SOURCE_DIR" >&2; exit 2; }
 target=$1
+jobs=${JOBS:-$(nproc)}
 
 # Options common to every target: the library alone, static, without its add-ons.
 options=(-DSHARED=off -DWANT_EXAMPLES=off -DWANT_TESTS=off -DWANT_TOOLS=off -DWANT_DOCS=off
@@ -74,13 +76,10 @@ build_for_browser() {
     sources=$(sed -n '/^set(ALLEGRO_SRC_FILES/,/)/p;/^set(ALLEGRO_SRC_C_FILES/,/)/p' \
         "$source_dir/cmake/FileList.cmake" | grep -o 'src/[^ ]*\.c')
     mkdir -p "$dir/build"
-    # emcc finds its node through NODE_PATH and makes its cache where it is installed.
-    unset EM_CACHE
-    export NODE_PATH=/usr/share/nodejs
     local compile="emcc -O2 -I$layer/include -I$source_dir/include -DALLEGRO_SRC -c"
     printf '%s\n' $sources src/unix/ufile.c |
         sed "s|^|$source_dir/|" |
-        xargs -P "$(nproc)" -I{} sh -c \
+        xargs -P "$jobs" -I{} sh -c \
             'o=$1/build/$(basename "$2" .c).o; '"$compile"' "$2" -o "$o"' _ "$dir" {} &&
         $compile "$layer/browser.c" -o "$dir/build/browser.c.o" &&
         mkdir -p "$install/lib" &&
@@ -93,7 +92,7 @@ build_for_browser() {
 build_with_cmake() {
     cmake -S "$source_dir" -B "$dir/build" -DCMAKE_BUILD_TYPE="$build_type" \
         -DCMAKE_INSTALL_PREFIX="$install" "${options[@]}" &&
-        cmake --build "$dir/build" -j "$(nproc)" --target allegro &&
+        cmake --build "$dir/build" -j "$jobs" --target allegro &&
         cmake --install "$dir/build"
 }
 

@@ -7,7 +7,7 @@ dir=$(cd "$1" && pwd)
 tarball=$dir/allegro4.4_4.4.3.1.orig.tar.gz
 sha256=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
 
-# The sanitizer build and the Windows build may fetch at once.
+# The builds that take the source (sanitizer, Windows, browser) may fetch at once.
 exec 9>"$dir/.lock"
 flock 9
 

@@ -38,6 +38,6 @@ echo "== Start-up to first frame and peak memory, against a bare Allegro program
 
 echo
 echo "== In the browser: the page against a bare Allegro page of the same toolchain and layer"
-# emcc finds its node modules through NODE_PATH and keeps its cache where it is installed.
-env -u EM_CACHE NODE_PATH=/usr/share/nodejs cmake --build web-build/program --target bare_web >/dev/null
+sh "$source_dir/allegro-from-source/emscripten-env.sh" cmake --build web-build/program --target bare_web \
+    >/dev/null
 node "$source_dir/bench/web/bench_web.mjs" "$PWD"

@@ -1,14 +1,19 @@
 # allegro.cmake: where Allegro 4.4 comes from, as the target PkgConfig::ALLEGRO: Debian's library,
 # or a static one built by allegro-from-source/build-allegro.sh, with the sanitizers, for
 # Windows or for the browser.
+# The library that build-allegro.sh TARGET installed into PREFIX, in the variable `library`.
+macro(require_built_allegro target prefix)
+  set(library ${prefix}/lib/liballeg.a)
+  if(NOT EXISTS ${library})
+    message(FATAL_ERROR "no ${library}: run allegro-from-source/build-allegro.sh ${target}")
+  endif()
+endmacro()
+
 # A static Allegro that build-allegro.sh TARGET installed into the prefix of the cache variable
 # PREFIX_VARIABLE, as the target PkgConfig::ALLEGRO, with what it needs beside it.
 function(static_allegro target prefix_variable)
   set(${prefix_variable} "" CACHE PATH "Where build-allegro.sh installed Allegro (${target})")
-  set(library ${${prefix_variable}}/lib/liballeg.a)
-  if(NOT EXISTS ${library})
-    message(FATAL_ERROR "no ${library}: run allegro-from-source/build-allegro.sh ${target}")
-  endif()
+  require_built_allegro(${target} ${${prefix_variable}})
   add_library(PkgConfig::ALLEGRO INTERFACE IMPORTED GLOBAL)
   target_include_directories(PkgConfig::ALLEGRO INTERFACE ${${prefix_variable}}/include)
   target_link_libraries(PkgConfig::ALLEGRO INTERFACE ${library} ${ARGN})
@@ -31,18 +36,14 @@ elseif(TARVOLIN_SANITIZE)
   find_package(PkgConfig REQUIRED)
   set(ALLEGRO_SANITIZED_PREFIX ${CMAKE_BINARY_DIR}/allegro/install
     CACHE PATH "Where build-allegro.sh installed the sanitized Allegro")
-  if(NOT EXISTS ${ALLEGRO_SANITIZED_PREFIX}/lib/liballeg.a)
-    message(FATAL_ERROR "no ${ALLEGRO_SANITIZED_PREFIX}/lib/liballeg.a: run "
-      "allegro-from-source/build-allegro.sh sanitize")
-  endif()
+  require_built_allegro(sanitize ${ALLEGRO_SANITIZED_PREFIX})
   set(ENV{PKG_CONFIG_PATH} ${ALLEGRO_SANITIZED_PREFIX}/lib/pkgconfig)
   pkg_check_modules(ALLEGRO REQUIRED allegro)
   # By its path, so that a rebuilt library relinks what uses it; then what it needs itself.
   list(REMOVE_ITEM ALLEGRO_STATIC_LIBRARIES alleg)
   add_library(PkgConfig::ALLEGRO INTERFACE IMPORTED)
   target_include_directories(PkgConfig::ALLEGRO INTERFACE ${ALLEGRO_STATIC_INCLUDE_DIRS})
-  target_link_libraries(PkgConfig::ALLEGRO INTERFACE ${ALLEGRO_SANITIZED_PREFIX}/lib/liballeg.a
-    ${ALLEGRO_STATIC_LIBRARIES})
+  target_link_libraries(PkgConfig::ALLEGRO INTERFACE ${library} ${ALLEGRO_STATIC_LIBRARIES})
   unset(ENV{PKG_CONFIG_PATH})
 else()
   find_package(PkgConfig REQUIRED)

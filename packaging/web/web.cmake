@@ -1,17 +1,12 @@
 # web.cmake: the browser's program (emscripten), its page and the page's single file. The data
 # files and the icons come from the Linux build (TARVOLIN_NATIVE_BUILD), as the Windows build
 # takes them; Allegro is build-allegro.sh browser's (cmake/allegro.cmake).
-set(TARVOLIN_NATIVE_BUILD "" CACHE PATH "The Linux build that made fonts.dat, hilf.bmp and the icons")
-set(data_files ${TARVOLIN_NATIVE_BUILD}/fonts.dat ${TARVOLIN_NATIVE_BUILD}/hilf.bmp)
+include(cmake/native_build.cmake)
 set(web_icons)
 foreach(size 32 128 256)
   list(APPEND web_icons ${TARVOLIN_NATIVE_BUILD}/icons/${size}x${size}/tarvolin.png)
 endforeach()
-foreach(file IN LISTS data_files web_icons)
-  if(NOT EXISTS ${file})
-    message(FATAL_ERROR "no ${file}: build the Linux program first (make build)")
-  endif()
-endforeach()
+require_native_files(${native_data_files} ${web_icons})
 set(ALLEGRO_LICENCE ${ALLEGRO_BROWSER_PREFIX}/license.txt)
 
 # The program waits in its own loops (the screens, allegro_message) as on the desktop; ASYNCIFY
@@ -20,13 +15,16 @@ set(ALLEGRO_LICENCE ${ALLEGRO_BROWSER_PREFIX}/license.txt)
 # in memory, in the working directory /, which Module.FS reaches (a test can put other files
 # there before the program starts, in Module.preRun). The program's exit ends its run (the
 # page's ended state).
-target_link_options(tarvolin PRIVATE
+set(preloads)
+foreach(file IN LISTS native_data_files)
+  get_filename_component(name ${file} NAME)
+  list(APPEND preloads "SHELL:--preload-file ${file}@/${name}")
+endforeach()
+target_link_options(tarvolin PRIVATE ${preloads}
   -sASYNCIFY -sASYNCIFY_IMPORTS=[browser_wait_frame] -sASYNCIFY_STACK_SIZE=65536
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sENVIRONMENT=web
-  -sEXPORTED_RUNTIME_METHODS=[FS]
-  "SHELL:--preload-file ${TARVOLIN_NATIVE_BUILD}/fonts.dat@/fonts.dat"
-  "SHELL:--preload-file ${TARVOLIN_NATIVE_BUILD}/hilf.bmp@/hilf.bmp")
-set_property(TARGET tarvolin APPEND PROPERTY LINK_DEPENDS ${data_files})
+  -sEXPORTED_RUNTIME_METHODS=[FS])
+set_property(TARGET tarvolin APPEND PROPERTY LINK_DEPENDS ${native_data_files})
 
 # The page's folder and its single file, tarvolin.html.
 set(TARVOLIN_PAGE_DIR ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the page's files go")

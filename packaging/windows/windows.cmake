@@ -1,11 +1,9 @@
 # windows.cmake: the Windows program's resources and links, the tests that run under Wine, and
 # its installer and zip.
-# TARVOLIN_NATIVE_BUILD is the Linux build, which makes the icon and the data files.
-set(TARVOLIN_NATIVE_BUILD "" CACHE PATH "The Linux build that made tarvolin.ico")
+include(cmake/native_build.cmake)
+# The Linux build's target windows_icon makes it.
 set(TARVOLIN_ICON ${TARVOLIN_NATIVE_BUILD}/tarvolin.ico)
-if(NOT EXISTS ${TARVOLIN_ICON})
-  message(FATAL_ERROR "no ${TARVOLIN_ICON}: build the target windows_icon of the Linux build")
-endif()
+require_native_files(${TARVOLIN_ICON} ${native_data_files})
 
 enable_language(RC)
 configure_file(src/app/tarvolin.rc.in tarvolin.rc @ONLY)
@@ -39,18 +37,17 @@ set(TARVOLIN_PACKAGE_DIR ${CMAKE_BINARY_DIR} CACHE PATH "Where the installer and
 set(stage ${CMAKE_BINARY_DIR}/stage)
 set(setup ${TARVOLIN_PACKAGE_DIR}/tarvolin-${PROJECT_VERSION}-win64-setup.exe)
 set(zip ${TARVOLIN_PACKAGE_DIR}/tarvolin-${PROJECT_VERSION}-win64.zip)
-set(data_files ${TARVOLIN_NATIVE_BUILD}/fonts.dat ${TARVOLIN_NATIVE_BUILD}/hilf.bmp)
 add_custom_command(OUTPUT ${setup} ${zip}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${setup} ${zip}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/Tarvolin
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tarvolin> ${data_files} ${licence}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tarvolin> ${native_data_files} ${licence}
     ${stage}/Tarvolin
   COMMAND ${CMAKE_COMMAND} -E copy ${TARVOLIN_ICON} ${stage}
   COMMAND makensis -V2 -INPUTCHARSET UTF8 -DVERSION=${PROJECT_VERSION} -DSTAGE=${stage}/Tarvolin
     -DICON=${stage}/tarvolin.ico -DLICENCE=${licence} -DOUTFILE=${setup}
     ${CMAKE_SOURCE_DIR}/packaging/windows/tarvolin.nsi
   COMMAND ${CMAKE_COMMAND} -E chdir ${stage} zip -q -X -r ${zip} Tarvolin
-  DEPENDS tarvolin ${data_files} ${licence} ${TARVOLIN_ICON} packaging/windows/tarvolin.nsi
+  DEPENDS tarvolin ${native_data_files} ${licence} ${TARVOLIN_ICON} packaging/windows/tarvolin.nsi
   VERBATIM)
 add_custom_target(packages ALL DEPENDS ${setup} ${zip})
 # Reads a message box's place and text and the foreground window for the tests of the installed

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 static std::string printed(const char *format, float value)
@@ -19,70 +20,50 @@ struct EvaluationCase {
     const char *what;
     int variant;
     RingSetting setting;
+    float nominal_value; // the float itself, which the printed text rounds
     const char *nominal;
     const char *minimum;
     const char *maximum;
 };
 
 // The texts that the calculator prints: "R = %.1f", "Rmin= %.2f", "Rmax= %.2f".
+// clang-format off
+// what                               variant         setting            nominal as a float
+//                                    R, Rmin, Rmax as printed
 static const EvaluationCase EVALUATION_CASES[] = {
-    {"4 rings at entry", RING_VARIANT_4, {0, 0, 0, 0, 0}, "0.1", "0.09", "0.11"},
-    {"5 rings at entry", RING_VARIANT_5, {0, 0, 0, 0, 0}, "1.0", "0.90", "1.10"},
-    {"5 rings at the top",
-     RING_VARIANT_5,
-     {8, 9, 9, 11, 0},
-     "998999982080.0",
-     "899099983872.00",
-     "1098899980288.00"},
-    {"4 rings at the top",
-     RING_VARIANT_4,
-     {8, 9, 0, 11, 0},
-     "99000000512.0",
-     "89100001280.00",
-     "108899999744.00"},
-    {"4700 Ohm 5 % in 4 rings", RING_VARIANT_4, {3, 7, 0, 4, 1}, "4700.0", "4465.00", "4935.00"},
-    {"4700 Ohm 5 % in 5 rings", RING_VARIANT_5, {3, 7, 0, 3, 1}, "4700.0", "4465.00", "4935.00"},
-    {"4700 Ohm 0.1 %", RING_VARIANT_4, {3, 7, 0, 4, 6}, "4700.0", "4695.30", "4704.70"},
-    {"third digit ignored in 4 rings",
-     RING_VARIANT_4,
-     {3, 7, 5, 4, 1},
-     "4700.0",
-     "4465.00",
-     "4935.00"},
-    {"1 % brown before 2 % red", RING_VARIANT_4, {0, 0, 0, 4, 2}, "1000.0", "990.00", "1010.00"},
-    {"2 %", RING_VARIANT_4, {0, 0, 0, 4, 3}, "1000.0", "980.00", "1020.00"},
+    {"4 rings at entry",               RING_VARIANT_4, {0, 0, 0, 0, 0},   0.099999994f,
+                                       "0.1", "0.09", "0.11"},
+    {"5 rings at entry",               RING_VARIANT_5, {0, 0, 0, 0, 0},   1.0f,
+                                       "1.0", "0.90", "1.10"},
+    {"5 rings at the top",             RING_VARIANT_5, {8, 9, 9, 11, 0},  998999982080.0f,
+                                       "998999982080.0", "899099983872.00", "1098899980288.00"},
+    {"4 rings at the top",             RING_VARIANT_4, {8, 9, 0, 11, 0},  99000000512.0f,
+                                       "99000000512.0", "89100001280.00", "108899999744.00"},
+    {"4700 Ohm 5 % in 4 rings",        RING_VARIANT_4, {3, 7, 0, 4, 1},   4700.0f,
+                                       "4700.0", "4465.00", "4935.00"},
+    {"4700 Ohm 5 % in 5 rings",        RING_VARIANT_5, {3, 7, 0, 3, 1},   4700.0f,
+                                       "4700.0", "4465.00", "4935.00"},
+    {"4700 Ohm 0.1 %",                 RING_VARIANT_4, {3, 7, 0, 4, 6},   4700.0f,
+                                       "4700.0", "4695.30", "4704.70"},
+    {"third digit ignored in 4 rings", RING_VARIANT_4, {3, 7, 5, 4, 1},   4700.0f,
+                                       "4700.0", "4465.00", "4935.00"},
+    {"1 % brown before 2 % red",       RING_VARIANT_4, {0, 0, 0, 4, 2},   1000.0f,
+                                       "1000.0", "990.00", "1010.00"},
+    {"2 %",                            RING_VARIANT_4, {0, 0, 0, 4, 3},   1000.0f,
+                                       "1000.0", "980.00", "1020.00"},
 };
+// clang-format on
 
 TEST(Evaluation, PrintsTheSinglePrecisionValues)
 {
     for (const EvaluationCase &c : EVALUATION_CASES) {
         SCOPED_TRACE(c.what);
         const ResistorValue value = evaluate_rings(c.setting, c.variant);
+        EXPECT_EQ(value.nominal, c.nominal_value);
         EXPECT_EQ(printed("%.1f", value.nominal), c.nominal);
         EXPECT_EQ(printed("%.2f", value.minimum), c.minimum);
         EXPECT_EQ(printed("%.2f", value.maximum), c.maximum);
     }
-}
-
-TEST(Evaluation, KeepsNominalInSinglePrecision)
-{
-    EXPECT_EQ(evaluate_rings({0, 0, 0, 0, 0}, RING_VARIANT_4).nominal, 0.099999994f);
-    EXPECT_EQ(evaluate_rings({0, 0, 0, 0, 0}, RING_VARIANT_5).nominal, 1.0f);
-    EXPECT_EQ(evaluate_rings({8, 9, 9, 11, 0}, RING_VARIANT_5).nominal, 998999982080.0f);
-}
-
-TEST(Evaluation, EverySettingStaysInsideItsLimits)
-{
-    for (int variant : {RING_VARIANT_4, RING_VARIANT_5})
-        for (int multiplier = 0; multiplier < MULTIPLIER_COUNT; multiplier++)
-            for (int tolerance = 0; tolerance < TOLERANCE_COUNT; tolerance++)
-                for (int first = 0; first < FIRST_DIGIT_COUNT; first++) {
-                    const RingSetting setting = {first, 9, 9, multiplier, tolerance};
-                    const ResistorValue value = evaluate_rings(setting, variant);
-                    ASSERT_GT(value.nominal, 0.0f);
-                    ASSERT_LT(value.minimum, value.nominal);
-                    ASSERT_GT(value.maximum, value.nominal);
-                }
 }
 
 // A float as an integer of 24 bits times a power of two, both exact.
@@ -110,7 +91,8 @@ static float exact_limit(float nominal, float fraction, int sign)
     return std::ldexp(static_cast<float>(sum), n.exponent + f.exponent);
 }
 
-// Every setting of both variants: 7,560 with four rings, 75,600 with five.
+// Every setting of both variants: 7,560 with four rings, 75,600 with five, each positive and
+// inside its limits.
 TEST(Evaluation, EverySettingMatchesExactArithmeticRoundedToFloat)
 {
     const double factors[MULTIPLIER_COUNT] = {0.01, 0.1, 1e0, 1e1, 1e2, 1e3,
@@ -139,6 +121,9 @@ TEST(Evaluation, EverySettingMatchesExactArithmeticRoundedToFloat)
                                 << multiplier;
                             const float minimum = exact_limit(nominal, fraction, -1);
                             const float maximum = exact_limit(nominal, fraction, 1);
+                            ASSERT_GT(nominal, 0.0f);
+                            ASSERT_LT(minimum, nominal);
+                            ASSERT_GT(maximum, nominal);
                             ASSERT_EQ(value.minimum, minimum)
                                 << "variant " << variant << ", n " << n << ", multiplier row "
                                 << multiplier << ", tolerance row " << tolerance << ": Rmin "
@@ -165,35 +150,48 @@ TEST(WrapIndex, StepsPastEitherEndToTheOther)
         EXPECT_EQ(wrap_index(c.value, c.max), c.wrapped) << c.value << " with max " << c.max;
 }
 
-// Palette index 0 is never drawn, so a table shorter than its count shows up as a 0.
+// The colour code, from the digit colours: the first digit's are the digits' from brown on, the
+// multiplier's silver and gold and then the digits' (10^-2 to 10^9), each tolerance's the colour
+// of its digit (1 % brown, 2 % red, 0.5 % green, 0.25 % blue, 0.1 % violet) but for silver and
+// gold. Palette index 0 is never drawn, so a table shorter than its count shows up as a 0.
 TEST(Tables, HoldTheColourCodeColours)
 {
-    const int digits[DIGIT_COUNT] = {16, 114, 40, 42, 14, 2, 1, 5, 8, 15};
+    const int digits[DIGIT_COUNT] = {PAL_BLACK, PAL_BROWN, PAL_RED,    PAL_ORANGE, PAL_YELLOW,
+                                     PAL_GREEN, PAL_BLUE,  PAL_VIOLET, PAL_GREY,   PAL_WHITE};
     for (int i = 0; i < DIGIT_COUNT; i++) {
         EXPECT_EQ(digit_colours[i], digits[i]) << "digit " << i;
         EXPECT_EQ(digit_labels[i], std::to_string(i));
     }
     for (int i = 0; i < FIRST_DIGIT_COUNT; i++)
-        EXPECT_EQ(first_digit_colours[i], digits[i + 1]) << "first digit " << i + 1;
+        EXPECT_EQ(first_digit_colours[i], digit_colours[i + 1]) << "first digit " << i + 1;
 
-    const int multipliers[MULTIPLIER_COUNT] = {7, 43, 16, 114, 40, 42, 14, 2, 1, 5, 8, 15};
     const char *const multiplier_texts[MULTIPLIER_COUNT] = {
         "x 0.01 Ohm", "x 0.1 Ohm",  "x 1 Ohm",  "x 10 Ohm",  "x 100 Ohm",  "x 1 kOhm",
         "x 10 kOhm",  "x 100 kOhm", "x 1 MOhm", "x 10 MOhm", "x 100 MOhm", "x 1 GOhm"};
+    EXPECT_EQ(multiplier_colours[0], PAL_SILVER);
+    EXPECT_EQ(multiplier_colours[1], PAL_GOLD);
     double factor = 0.01;
     for (int i = 0; i < MULTIPLIER_COUNT; i++, factor *= 10) {
-        EXPECT_EQ(multiplier_colours[i], multipliers[i]) << "multiplier row " << i;
+        if (i >= 2)
+            EXPECT_EQ(multiplier_colours[i], digit_colours[i - 2]) << "multiplier row " << i;
         EXPECT_STREQ(multiplier_labels[i], multiplier_texts[i]);
         EXPECT_EQ(multiplier_factors[i], static_cast<float>(factor)) << "multiplier row " << i;
     }
 
-    const int tolerances[TOLERANCE_COUNT] = {7, 43, 114, 40, 2, 1, 5};
-    const float fractions[TOLERANCE_COUNT] = {0.1f, 0.05f, 0.01f, 0.02f, 0.005f, 0.0025f, 0.001f};
+    // Silver, gold, then the digit whose colour each tolerance has.
+    const int tolerance_digits[TOLERANCE_COUNT] = {-1, -1, 1, 2, 5, 6, 7};
     const char *const tolerance_texts[TOLERANCE_COUNT] = {"10%",  "5%",    "1%",  "2%",
                                                           "0.5%", "0.25%", "0.1%"};
+    EXPECT_EQ(tolerance_colours[0], PAL_SILVER);
+    EXPECT_EQ(tolerance_colours[1], PAL_GOLD);
     for (int i = 0; i < TOLERANCE_COUNT; i++) {
-        EXPECT_EQ(tolerance_colours[i], tolerances[i]) << "tolerance row " << i;
-        EXPECT_EQ(tolerance_fractions[i], fractions[i]) << "tolerance row " << i;
+        if (tolerance_digits[i] >= 0)
+            EXPECT_EQ(tolerance_colours[i], digit_colours[tolerance_digits[i]])
+                << "tolerance row " << i;
         EXPECT_STREQ(tolerance_labels[i], tolerance_texts[i]);
+        // The fraction is the label's percentage.
+        EXPECT_EQ(tolerance_fractions[i],
+                  static_cast<float>(std::strtod(tolerance_texts[i], nullptr) / 100))
+            << "tolerance row " << i;
     }
 }

@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-// The table is set up by the first query ever, so this test runs first: a key already down then
-// is still reported once when it is let go.
+// The table is set up by the first query ever: a key already down then is still reported once
+// when it is let go. It holds only as the program's first query, so it has a ctest row of its
+// own, which runs it alone (tests/unit/CMakeLists.txt).
 TEST(KeyEdge, KeyDownAtTheFirstQueryIsReportedOnRelease)
 {
     key[KEY_UP] = 1;
