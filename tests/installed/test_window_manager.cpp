@@ -1,5 +1,6 @@
 // test_window_manager.cpp: the installed program under a window manager (openbox, started by
 // with_openbox.sh): its window's class and icon, focus by a click, real keys, and quitting.
+#include "colour_code.h"
 #include "x_harness.h"
 
 // Google Test before Xlib, whose macros (None, Bool, Status) would break its templates.
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-enum { PAL_LIGHT_CYAN = 11 };
 
 std::string from_env(const char *name)
 {
@@ -146,7 +145,7 @@ TEST(UnderOpenbox, TheWindowIsTarvolinsAndAnswersAClickAndKeys)
     ASSERT_TRUE(focus_is_in(display, screen.window)) << "a click did not focus the window";
 
     // The menu's picture: Down changes it, Up brings it back, Up again selects Beenden.
-    const Rgb background = shown_colour(PAL_LIGHT_CYAN);
+    const Rgb background = shown_colour(BACKGROUND_COLOUR);
     Shot menu;
     ASSERT_TRUE(wait_for_shot(
         screen, STEP_MS,
