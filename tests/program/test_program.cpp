@@ -441,7 +441,9 @@ TEST_F(RealProgram, TwoHundredCyclesThroughEveryScreenKeepTheSize)
     EXPECT_LE(after_last - after_first, 1024);
 }
 
-// Not part of the suite: `make screenshots` runs it to make the README's pictures.
+// The maker of the README's pictures, not a test, hence disabled: `make screenshots` runs it into
+// docs/ (menu.png, calculator-4.png, calculator-5.png, help.png), and the browser tests'
+// web_references into their build, as the pictures that each page screen must equal.
 TEST_F(RealProgram, DISABLED_Screenshots)
 {
     const char *dir = std::getenv("TARVOLIN_SHOTS_DIR");
