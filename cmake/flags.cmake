@@ -6,9 +6,11 @@ if(TARVOLIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The build that ships is hardened as Debian hardens its packages (dpkg-buildflags with
-# hardening=+all): stack protector, fortified calls, format checks, RELRO with BIND_NOW, PIE.
-if(NOT TARVOLIN_SANITIZE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+# The build is hardened as Debian hardens its packages (dpkg-buildflags with hardening=+all):
+# stack protector, fortified calls, format checks, RELRO with BIND_NOW, PIE. A distributor's
+# package build, which passes its own flags (dpkg-buildflags), turns this off.
+option(TARVOLIN_HARDENING "Add the stack protector, fortified calls, RELRO and BIND_NOW" ON)
+if(TARVOLIN_HARDENING AND NOT TARVOLIN_SANITIZE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
   add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
   add_link_options(-Wl,-z,relro -Wl,-z,now)

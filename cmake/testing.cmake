@@ -10,4 +10,7 @@ else()
   option(BUILD_TESTING "Build the tests and the benchmarks" OFF)
   message(STATUS "No tests: their packages are missing (bash scripts/install-deps.sh test)")
 endif()
+# The unit tests alone need no display and of the tests' packages only GoogleTest: the Debian
+# package's build runs them.
+option(TARVOLIN_UNIT_TESTS_ONLY "Build only the unit tests, which need no display" OFF)
 include(CTest)

@@ -24,6 +24,7 @@ need_build=(
 need_deb=(
     git xz-utils                       # the orig tarball: the last commit, packed
     debhelper                          # debian/rules (dh, its cmake build)
+    libgtest-dev                       # the unit tests that the package's build runs
 )
 need_test=(
     libgtest-dev libbenchmark-dev      # unit tests and benchmarks
@@ -31,6 +32,7 @@ need_test=(
     libxres-dev                        # which process owns a window, to raise its input thread
     valgrind                           # instruction counts in the benchmarks
     file lintian devscripts git        # the package: its program, lintian, hardening-check, the commit
+    blhc licensecheck                  # its build logs' flags, its copyright file against the source
     autopkgtest                        # the source package's tests against its built packages
     reprotest faketime disorderfs      # two builds of it, the second varied (time, file order)
     desktop-file-utils appstream       # validating the desktop entry and the metainfo

@@ -7,7 +7,8 @@
 # --host-arch) with Debian's cross compilers; the build's own generators and Allegro's dat, ARM
 # programs then, run through the kernel's binfmt_misc and qemu-user, as in the Raspberry Pi
 # builds. The packages, the .buildinfo and the .changes land in DEBIAN_DIR/ARCH, the build's log
-# in DEBIAN_DIR/ARCH.log.
+# in DEBIAN_DIR/ARCH.log. With TARVOLIN_CHROOT=trixie, in make-chroot.sh's chroot of Debian
+# trixie instead, into DEBIAN_DIR/ARCH-trixie.
 # With NAME, a second build into DEBIAN_DIR/NAME, to be compared with the first: it varies what
 # reprotest varies between two builds, where a chroot allows it: the build path
 # (/build/NAME/...), the user (root), the processors (one), the umask, the time zone, the locale
@@ -16,8 +17,11 @@ set -euo pipefail
 arch=$1
 debian_dir=$(cd "$2" && pwd)
 chroots=$(mkdir -p "$3" && cd "$3" && pwd)
-name=${4:-$arch}
-if [ "$name" = "$arch" ]; then
+kind=${TARVOLIN_CHROOT:-clean}
+name=${4:-}
+if [ -z "$name" ]; then
+    name=$arch
+    [ "$kind" = clean ] || name=$arch-$kind
     mask=0022 jobs=$(nproc) build_as=(runuser -u builder -- env)
 else
     mask=0002 jobs=1 build_as=(taskset -c 0 env TZ=Etc/GMT-14 LC_ALL=C.UTF-8 LANGUAGE=et
@@ -27,7 +31,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 pi=$here/../pi
 dsc=$(cd "$debian_dir" && ls tarvolin_*.dsc)
 
-bash "$pi/make-chroot.sh" clean "$chroots"
+bash "$pi/make-chroot.sh" "$kind" "$chroots"
 [ "$arch" = amd64 ] || bash "$pi/binfmt.sh"
 
 started=$(date +%s)
@@ -37,7 +41,7 @@ log=$debian_dir/$name.log
 rm -rf "$work" "$out"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work" "$out"
-cp -a "$chroots/clean/root" "$work/root"
+cp -a "$chroots/$kind/root" "$work/root"
 mkdir -p "$work/root/build/$name"
 cp "$debian_dir/$dsc" "$debian_dir"/tarvolin_*.orig.tar.* "$debian_dir"/tarvolin_*.debian.tar.* \
     "$work/root/build/$name/"

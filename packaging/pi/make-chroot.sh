@@ -1,11 +1,15 @@
 #!/bin/bash
 # make-chroot.sh KIND DIR: makes the Debian chroots of the builds that are made in one, from the
 # archive that the host's apt sources name, so that the host's own package configuration stays
-# as it is. All start as copies of one debootstrap minbase system of the host's release,
-# DIR/minbase, made once.
+# as it is. All but trixie start as copies of one debootstrap minbase system of the host's
+# release, DIR/minbase, made once.
 #   clean         DIR/clean/root, a build daemon's chroot: minbase, build-essential and an
 #                 unprivileged user, builder; each Debian package is built in a fresh copy with
 #                 its Build-Depends alone (packaging/debian/build-in-chroot.sh)
+#   trixie        DIR/trixie/root, the same for Debian 13, the newest release (unstable, where
+#                 an upload goes, the archive here offers with a Release file that has
+#                 expired), from a minbase system of its own (DIR/minbase-trixie), with its
+#                 lintian and appstream, which judge the packages built there
 #   arm64, armhf  DIR/KIND/root, which cross-builds Tarvolin and its tests for KIND and runs
 #                 them: the cross compilers, the KIND libraries and the host tools of the build
 #                 and the tests. KIND is added to the chroot's dpkg only. The tools are installed
@@ -16,12 +20,13 @@ set -euo pipefail
 kind=$1
 pi_dir=$2
 minbase=$pi_dir/minbase
+[ "$kind" = trixie ] && minbase=$pi_dir/minbase-trixie
 base=$pi_dir/base
 root=$pi_dir/$kind/root
 here=$(cd "$(dirname "$0")" && pwd)
 
 case "$kind" in
-clean) ;;
+clean | trixie) ;;
 arm64) qemu=qemu-aarch64-static ;;
 armhf) qemu=qemu-arm-static ;;
 *) echo "make-chroot.sh: no such chroot: $kind" >&2; exit 2 ;;
@@ -35,6 +40,8 @@ tools=(
 )
 if [ "$kind" = clean ]; then
     wanted="build-essential builder"
+elif [ "$kind" = trixie ]; then
+    wanted="build-essential lintian appstream builder"
 else
     # The architecture's own: its cross compilers and libraries.
     arch=$kind
@@ -54,6 +61,7 @@ if [ -z "$mirror" ]; then
     mirror=$(awk '$1 == "deb" && $2 !~ /^\[/ {print $2; exit}' /etc/apt/sources.list 2>/dev/null || true)
 fi
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+[ "$kind" = trixie ] && suite=trixie
 if [ -z "$mirror" ] || [ -z "$suite" ]; then
     echo "make-chroot.sh: the host's apt sources name no archive" >&2
     exit 1
@@ -92,12 +100,12 @@ copy() {
     rm "$root"/.tarvolin-*
 }
 
-if [ "$kind" = clean ]; then
+if [ "$kind" = clean ] || [ "$kind" = trixie ]; then
     copy "$minbase"
-    install "$root" build-essential >"$root.log" 2>&1 || { tail -n 30 "$root.log" >&2; exit 1; }
+    install "$root" ${wanted% builder} >"$root.log" 2>&1 || { tail -n 30 "$root.log" >&2; exit 1; }
     chroot "$root" useradd --create-home builder
     echo "$wanted" >"$stamp"
-    echo "make-chroot.sh: the clean chroot took $(($(date +%s) - started)) s in all"
+    echo "make-chroot.sh: the $kind chroot took $(($(date +%s) - started)) s in all"
     exit 0
 fi
 

@@ -16,8 +16,8 @@ target_link_options(tarvolin PRIVATE -mwindows -s)
 # report reaches Wine's standard output.
 add_subdirectory(tests)
 
-# The licence of the program and that of the fonts' glyphs, as the Debian package's copyright
-# file words the latter, for the installer's licence page, the install folder and the zip.
+# The licence of the program and that of the fonts' glyphs, as the notice packaging/copyright
+# words the latter, for the installer's licence page, the install folder and the zip.
 file(READ ${CMAKE_SOURCE_DIR}/LICENSE PROGRAM_LICENCE)
 string(STRIP "${PROGRAM_LICENCE}" PROGRAM_LICENCE)
 file(READ ${CMAKE_SOURCE_DIR}/packaging/copyright copyright)

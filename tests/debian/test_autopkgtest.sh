@@ -3,23 +3,28 @@
 # with autopkgtest's own runner against the packages that the clean chroot built
 # (DEBIAN_DIR/amd64, test_chroot_build.sh), in a fresh copy of that chroot (make-chroot.sh's
 # clean one in CHROOTS): autopkgtest installs them and the tests' Depends from the archive, then
-# runs each test. The copy has /proc and /dev, mounted in a mount namespace of its own.
+# runs each test. The copy has /proc and /dev, mounted in a mount namespace of its own. With
+# TARVOLIN_CHROOT=trixie, against the packages that trixie's chroot built
+# (DEBIAN_DIR/amd64-trixie, test_trixie.sh), in a copy of that chroot.
 set -euo pipefail
 debian_dir=$(cd "$1" && pwd)
 chroots=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-work=$chroots/work-autopkgtest
-out=$debian_dir/autopkgtest
+kind=${TARVOLIN_CHROOT:-clean}
+suffix=
+[ "$kind" = clean ] || suffix=-$kind
+work=$chroots/work-autopkgtest$suffix
+out=$debian_dir/autopkgtest$suffix
 started=$(date +%s)
 
-bash "$here/../../packaging/pi/make-chroot.sh" clean "$chroots"
+bash "$here/../../packaging/pi/make-chroot.sh" "$kind" "$chroots"
 rm -rf "$work" "$out"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work"
-cp -a "$chroots/clean/root" "$work/root"
+cp -a "$chroots/$kind/root" "$work/root"
 cp /etc/resolv.conf "$work/root/etc/resolv.conf"
 dsc=$(ls "$debian_dir"/tarvolin_*.dsc)
-debs=$(ls "$debian_dir"/amd64/tarvolin_*_amd64.deb)
+debs=$(ls "$debian_dir/amd64$suffix"/tarvolin_*_amd64.deb)
 
 status=0
 unshare --mount --propagation private -- bash -euo pipefail -c '

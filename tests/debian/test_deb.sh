@@ -36,7 +36,7 @@ expected="-rwxr-xr-x ./usr/bin/tarvolin
 $(for size in 128 16 22 24 256 32 48 64; do
     echo "-rw-r--r-- ./usr/share/icons/hicolor/${size}x${size}/apps/tarvolin.png"
 done)
--rw-r--r-- ./usr/share/man/man6/tarvolin.6.gz
+-rw-r--r-- ./usr/share/man/man1/tarvolin.1.gz
 -rw-r--r-- ./usr/share/metainfo/org.tarvolin.tarvolin.metainfo.xml
 -rw-r--r-- ./usr/share/tarvolin/fonts.dat
 -rw-r--r-- ./usr/share/tarvolin/hilf.bmp"

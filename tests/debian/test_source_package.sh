@@ -16,6 +16,9 @@ changes=$(ls tarvolin_*_amd64.changes)
 dsc=$(ls tarvolin_*.dsc)
 
 upload_only=$(grep -v '^#' "$here/upload-only-tags" | paste -sd'|')
+# Debian 12's lintian knows the policy up to 4.6.2; the package follows the current one, 4.7.2,
+# of the archive that an upload goes to.
+upload_only+='|newer-standards-version 4\.7\.2 \(current is 4\.6\.2\)'
 lintian --pedantic -I -E "$changes" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 if grep -E '^[EWIPXO]: ' "$work/lintian.log" |

@@ -14,8 +14,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 failed=0
 for file in bin/tarvolin libexec/tarvolin/tarvolin share/tarvolin/fonts.dat \
     share/tarvolin/hilf.bmp share/applications/tarvolin.desktop \
-    share/man/man6/tarvolin.6.gz share/metainfo/org.tarvolin.tarvolin.metainfo.xml \
-    share/doc/tarvolin/copyright share/doc/tarvolin/changelog.gz; do
+    share/man/man1/tarvolin.1.gz share/metainfo/org.tarvolin.tarvolin.metainfo.xml \
+    share/doc/tarvolin/LICENSE share/doc/tarvolin/copyright \
+    share/doc/tarvolin/changelog.gz; do
     if ! [ -f "$prefix/$file" ]; then
         echo "missing after install: $file"
         failed=1
@@ -39,8 +40,8 @@ hints=$(desktop-file-validate "$prefix/share/applications/tarvolin.desktop" 2>&1
 [ -z "$hints" ] || { echo "desktop-file-validate: $hints"; failed=1; }
 appstreamcli validate --no-net "$prefix/share/metainfo/org.tarvolin.tarvolin.metainfo.xml" ||
     { echo "appstreamcli refuses the metainfo"; failed=1; }
-gzip -dc "$prefix/share/man/man6/tarvolin.6.gz" | grep -q '^\.TH TARVOLIN 6' ||
-    { echo "no man page in section 6"; failed=1; }
+gzip -dc "$prefix/share/man/man1/tarvolin.1.gz" | grep -q '^\.TH TARVOLIN 1' ||
+    { echo "no man page in section 1"; failed=1; }
 [ "$failed" -eq 0 ] || exit 1
 
 # The launcher finds its data files from any working directory.
