@@ -2,6 +2,8 @@
 // timer, keyboard and mouse, back buffer), then one cleared frame on the screen; it waits for
 // Escape or its end. The web bench builds it for the browser too (bench/web/), as the baseline
 // of the page's size and first frame.
+#include "colour_code.h"
+
 #include <allegro.h>
 
 int main()
@@ -12,7 +14,7 @@ int main()
     install_keyboard();
     install_mouse();
     BITMAP *back = create_bitmap(SCREEN_W, SCREEN_H);
-    clear_to_color(back, 11);
+    clear_to_color(back, BACKGROUND_COLOUR);
     blit(back, screen, 0, 0, 0, 0, back->w, back->h);
     while (!key[KEY_ESC])
         rest(10);
