@@ -193,6 +193,14 @@
       releaseAll();
   });
   window.addEventListener('resize', fit);
+  // Whatever else moves the canvas refits it: the page growing past the view (the licence note
+  // opened, a scroll bar coming or going), a line of the page appearing or going. Fitting again
+  // after a fit changes no size, so the observer settles.
+  if (typeof ResizeObserver === 'function') {
+    var layout = new ResizeObserver(function () { fit(); });
+    [document.documentElement, document.body, document.getElementById('stage')].forEach(
+      function (element) { layout.observe(element); });
+  }
 
   // allegro_message: the page's modal box; the program waits until it is closed.
   function showMessage(text) {

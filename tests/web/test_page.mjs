@@ -193,29 +193,33 @@ describe(`the page in ${browser_name}`, () => {
   });
 
   // Each canvas pixel a square of whole device pixels, also on a large and a HiDPI screen, at
-  // least `scale` of them across in that view, the whole canvas inside it.
+  // least `scale` of them across in that view, the whole canvas inside it; and still on a device
+  // pixel after the page has grown past the view (the licence note opened), which moves the
+  // canvas without a resize. The canvas is measured as painted: after an animation frame, since
+  // between a change of the view and the page's next frame the layout is the old view's.
   const VIEWS = [
     { width: 800, height: 700, deviceScaleFactor: 1, scale: 1 },
     { width: 1920, height: 1200, deviceScaleFactor: 1, scale: 2 },
     { width: 1280, height: 900, deviceScaleFactor: 2, scale: 3 },
   ];
+  const painted_canvas = (page) => page.evaluate(async () => {
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    return {
+      across: (box.width * devicePixelRatio) / 640, down: (box.height * devicePixelRatio) / 480,
+      left: box.left * devicePixelRatio, top: box.top * devicePixelRatio,
+      inside: box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= innerHeight,
+      rendering: getComputedStyle(canvas).imageRendering,
+    };
+  });
   test('the canvas at a whole scale with sharp pixels', async (t) => {
     const page = await new_page(t);
     await open_page(page, server.url);
     for (const view of VIEWS) {
       await page.setViewport(view);
-      const shown = await wait_for(
-        () => page.evaluate(() => {
-          const canvas = document.getElementById('screen');
-          const box = canvas.getBoundingClientRect();
-          return {
-            across: (box.width * devicePixelRatio) / 640, down: (box.height * devicePixelRatio) / 480,
-            left: box.left * devicePixelRatio, top: box.top * devicePixelRatio,
-            inside: box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= innerHeight,
-            rendering: getComputedStyle(canvas).imageRendering,
-          };
-        }),
-        (s) => s.across >= view.scale, (s) => `scale ${s.across} in a ${view.width} x ${view.height} view`);
+      const shown = await wait_for(() => painted_canvas(page), (s) => s.across >= view.scale,
+                                   (s) => `scale ${s.across} in a ${view.width} x ${view.height} view`);
       const where = `in a ${view.width} x ${view.height} view at ${view.deviceScaleFactor} x`;
       assert.ok(Number.isInteger(shown.across) && shown.down === shown.across,
                 `a whole scale, the same across and down ${where}: ${shown.across} x ${shown.down}`);
@@ -223,6 +227,11 @@ describe(`the page in ${browser_name}`, () => {
       assert.ok(shown.inside, `the whole canvas in the view ${where}`);
       assert.match(shown.rendering, /pixelated|crisp-edges/);
     }
+    await page.setViewport(VIEWS[0]);
+    await page.evaluate(() => { document.getElementById('licences').open = true; });
+    const moved = await painted_canvas(page);
+    assert.ok(Number.isInteger(moved.left) && Number.isInteger(moved.top),
+              `on a device pixel with the licence note open: (${moved.left}, ${moved.top})`);
   });
 
   // A key goes down, then the page loses the keyboard: hidden behind another tab, or the window
