@@ -15,6 +15,8 @@
   var dialog = document.getElementById('message');
   var dialogText = document.getElementById('message-text');
   var touchKeys = document.getElementById('touch-keys');
+  var screenText = document.getElementById('screen-text');
+  var screenTextToggle = document.getElementById('screen-text-toggle');
   var image = null;
   var events = [];
   // The codes held down, as the program has been told, and whether button 0 is.
@@ -47,7 +49,7 @@
       footer += summary.offsetHeight;
     });
     var others = stateLine.offsetHeight + focusHint.offsetHeight + touchKeys.offsetHeight +
-      footer + 24;
+      screenTextToggle.parentNode.offsetHeight + footer + 24;
     var width = document.documentElement.clientWidth - 8;
     var height = window.innerHeight - others;
     var fits = Math.min(width / w, height / h);
@@ -118,6 +120,9 @@
       return;
     if (down && !forKeys())
       return;
+    // Enter and Space on a focused touch key press that key (its click), not themselves.
+    if (touchKeys.contains(document.activeElement) && /^(Enter|NumpadEnter|Space)$/.test(e.code))
+      return;
     // The browser's own shortcuts (Ctrl+R, Alt+..., ...) stay the browser's.
     if (down && (e.ctrlKey || e.altKey || e.metaKey) && !/^(Control|Alt|Meta|Shift)/.test(e.code))
       return;
@@ -157,22 +162,46 @@
   window.addEventListener('pointercancel', buttonUp);
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
-  // The touch keys press their key while a finger (or the mouse) is on them.
+  // The touch keys press their key while a finger (or the mouse) is on them; a click that no
+  // press began (Enter or Space on a focused key, a switch, a screen reader's action) is a
+  // stroke of its own: a press and, at the program's next frame, the release.
   Array.prototype.forEach.call(touchKeys.querySelectorAll('button'), function (button) {
     var code = button.getAttribute('data-code');
+    var ch = { Enter: 13, Escape: 27 }[code] || (code.length === 4 ? code.charCodeAt(3) :
+      code.length === 6 ? code.charCodeAt(5) : -1);
+    var pointerStroke = false;
     button.addEventListener('pointerdown', function (e) {
       e.preventDefault();
       if (!running || ended || messageOpen)
         return;
+      pointerStroke = true;
       if (button.setPointerCapture)
         button.setPointerCapture(e.pointerId);
-      press(code, { Enter: 13, Escape: 27 }[code] || (code.length === 4 ? code.charCodeAt(3) :
-        code.length === 6 ? code.charCodeAt(5) : -1));
+      press(code, ch);
     });
     function up() { release(code); }
     button.addEventListener('pointerup', up);
     button.addEventListener('pointercancel', up);
     button.addEventListener('lostpointercapture', up);
+    button.addEventListener('click', function () {
+      if (pointerStroke) {
+        pointerStroke = false;
+        return;
+      }
+      if (!running || ended || messageOpen)
+        return;
+      press(code, ch);
+      release(code);
+    });
+    // A key held on a focused touch key is one stroke, not one for each of its repeats.
+    button.addEventListener('keydown', function (e) {
+      if (e.repeat)
+        e.preventDefault();
+    });
+  });
+  screenTextToggle.addEventListener('click', function () {
+    var shown = screenText.parentNode.classList.toggle('shown');
+    screenTextToggle.setAttribute('aria-pressed', String(shown));
   });
   if (navigator.maxTouchPoints > 0)
     document.body.classList.add('touch');
@@ -260,6 +289,8 @@
   Module.tarvolinKeyMap = Module.tarvolinKeyMap || {};
   Module.tarvolinShowMessage = showMessage;
   Module.tarvolinMessageOpen = function () { return messageOpen; };
+  // What the program's screen shows, in words, at each change: a screen reader announces it.
+  Module.tarvolinScreenText = function (text) { screenText.textContent = text; };
   Module.tarvolinOpenScreen = function (w, h) {
     canvas.width = w;
     canvas.height = h;

@@ -15,7 +15,7 @@ import { browser_version, close_browser, launch } from './browsers.mjs';
 import { read_png, screen_hash } from './canvas.mjs';
 import { serve } from './serve.mjs';
 import {
-  HOLD_MS, canvas_centre, expect_message, expect_screen, hold, hold_key, page_status, pixel_at,
+  HOLD_MS, canvas_centre, expect_message, expect_screen, hold, hold_key, key_value, page_status, pixel_at,
   wait_for, wait_for_frames, wait_for_state,
 } from './page.mjs';
 
@@ -30,6 +30,7 @@ const HELP_TEXT = {
   5: 'Aendern der Ringe mit den Tasten 1,2,3,4,5 bzw. Q,W,E,R,T',
 };
 const UP_KEYS = ['Digit1', 'Digit2', 'Digit3', 'Digit4', 'Digit5'];
+const DOWN_KEYS = ['KeyQ', 'KeyW', 'KeyE', 'KeyR', 'KeyT'];
 // 4700 Ohm, 5 %: yellow, violet, red, gold with 4 rings; yellow, violet, black, brown, gold
 // with 5. Per ring, how often its up key is pressed from the all-zero start, and the ring's
 // centre column, whose colour each stroke changes.
@@ -190,6 +191,111 @@ describe(`the page in ${browser_name}`, () => {
     await page.click('#screen');
     assert.equal((await page_status(page)).focus, 'screen');
     await step(page, KEYBOARD, 'ArrowDown');
+  });
+
+  // What the screen shows, in words, in the page's live region: after a menu step, after
+  // 4700 Ohm 5 % in both calculators (the lines as the screen prints them, the rings by their
+  // colours' names), on the help screen. In Chromium also as the accessibility tree has it.
+  const SCREEN_TEXTS = {
+    menu: 'Menü: Tarvolin 5Ringe ausgewählt (2 von 4: Tarvolin 4Ringe, Tarvolin 5Ringe, Hilfe, ' +
+      'Beenden). Pfeil hoch und runter wählt, Enter startet.',
+    4: 'Rechner mit 4 Ringen. Ring 1, erste Ziffer: gelb. Ring 2, zweite Ziffer: violett. ' +
+      'Ring 3, Multiplikator: rot. Ring 4, Toleranz: gold. Ziffern = 4 7. Multi= x 100 Ohm. ' +
+      'Toleranz= 5%. R = 4700.0 Ohm. Rmin= 4465.00 Ohm. Rmax= 4935.00 Ohm.',
+    5: 'Rechner mit 5 Ringen. Ring 1, erste Ziffer: gelb. Ring 2, zweite Ziffer: violett. ' +
+      'Ring 3, dritte Ziffer: schwarz. Ring 4, Multiplikator: braun. Ring 5, Toleranz: gold. ' +
+      'Ziffern = 4 7 0. Multi= x 10 Ohm. Toleranz= 5%. R = 4700.0 Ohm. Rmin= 4465.00 Ohm. ' +
+      'Rmax= 4935.00 Ohm.',
+  };
+  const screen_text = (page) => page.$eval('#screen-text', (e) => ({
+    text: e.textContent, live: e.getAttribute('aria-live'), atomic: e.getAttribute('aria-atomic'),
+  }));
+  const expect_screen_text = (page, text) => wait_for(() => screen_text(page), (s) => s.text === text,
+                                                      (s) => `screen text "${s.text}", expected "${text}"`);
+  // The names that the accessibility tree gives its nodes, joined.
+  const ax_names = async (page) => {
+    const session = await page.createCDPSession();
+    const { nodes } = await session.send('Accessibility.getFullAXTree');
+    await session.detach();
+    return nodes.map((node) => `${node.role?.value}:${node.name?.value ?? ''}`);
+  };
+  test('the screen as text in a live region', async (t) => {
+    const page = await new_page(t);
+    await open_page(page, server.url);
+    await expect_screen_text(page, SCREEN_TEXTS.menu.replace('5Ringe ausgewählt (2', '4Ringe ausgewählt (1'));
+    const region = await screen_text(page);
+    assert.deepEqual([region.live, region.atomic], ['polite', 'true']);
+    await step(page, KEYBOARD, 'ArrowDown');
+    await expect_screen_text(page, SCREEN_TEXTS.menu);
+    await step(page, KEYBOARD, 'ArrowUp');
+    for (const calculator of CALCULATORS) {
+      if (calculator.item > 0) await step(page, KEYBOARD, 'ArrowDown');
+      await step(page, KEYBOARD, 'Enter');
+      await set_rings(page, KEYBOARD, calculator);
+      await expect_screen(page, references[calculator.picture], `text-${calculator.picture}`, out);
+      await expect_screen_text(page, SCREEN_TEXTS[calculator.rings]);
+      if (browser_name === 'chromium')
+        assert.ok((await ax_names(page)).some((name) => name.includes(SCREEN_TEXTS[calculator.rings])),
+                  'the text in the accessibility tree');
+      await step(page, KEYBOARD, 'Escape');
+    }
+    await step(page, KEYBOARD, 'ArrowDown');
+    await step(page, KEYBOARD, 'Enter');
+    const help = await wait_for(() => screen_text(page), (s) => s.text.startsWith('Hilfe:'),
+                                (s) => `screen text "${s.text}" on the help screen`);
+    for (const part of [' grün: 5, x 100 kOhm, 0.5%.', ' weiß: 9, x 1 GOhm, -.', ' Zurueck ESC.'])
+      assert.ok(help.text.includes(part), `"${part}" in the help screen's text`);
+    // Shown as a line on request.
+    const shown = () => page.$eval('#screen-text', (e) => e.getBoundingClientRect().width > 1);
+    assert.equal(await shown(), false);
+    await page.click('#screen-text-toggle');
+    assert.equal(await shown(), true);
+  });
+
+  // Each touch key answers a plain click (a switch, a screen reader's action) and Space or Enter
+  // while it has the focus, stepping its ring; its name says what it does; the row is a group.
+  const TOUCH_NAMES = {
+    ArrowUp: 'Nach oben', ArrowDown: 'Nach unten', Enter: 'Auswählen (Enter)', Escape: 'Zurück (Esc)',
+    F1: 'Tastenhilfe (F1)',
+    ...Object.fromEntries([1, 2, 3, 4, 5].map((i) => [`Digit${i}`, `Ring ${i}: nächste Farbe`])),
+    ...Object.fromEntries(['Q', 'W', 'E', 'R', 'T'].map((k, i) => [`Key${k}`, `Ring ${i + 1}: vorige Farbe`])),
+  };
+  test('the touch keys by a plain click, Space and Enter', async (t) => {
+    const page = await new_page(t, PHONE_VIEW);
+    await open_page(page, server.url);
+    const keys = await page.$eval('#touch-keys', (group) => ({
+      role: group.getAttribute('role'), name: group.getAttribute('aria-label'),
+      names: Object.fromEntries([...group.querySelectorAll('button')].map((b) => [b.dataset.code, b.getAttribute('aria-label')])),
+    }));
+    assert.deepEqual(keys, { role: 'group', name: 'Tasten zum Antippen', names: TOUCH_NAMES });
+    if (browser_name === 'chromium') {
+      const names = await ax_names(page);
+      for (const name of ['group:Tasten zum Antippen', ...Object.values(TOUCH_NAMES).map((n) => `button:${n}`)])
+        assert.ok(names.includes(name), `${name} in the accessibility tree`);
+    }
+    const plain_click = (code) => page.$eval(`#touch-keys button[data-code="${code}"]`, (b) => b.click());
+    const keyed = (key) => async (code) => {
+      await page.focus(`#touch-keys button[data-code="${code}"]`);
+      await page.keyboard.press(key === 'Space' ? ' ' : key_value(browser_name, key));
+    };
+    const stroke_by = async (press, code, what) => {
+      const before = await screen_hash(page);
+      await press(code);
+      await wait_for(() => screen_hash(page), (h) => h !== before, () => `no new screen after ${code} by ${what}`);
+    };
+    await stroke_by(plain_click, 'ArrowDown', 'a click');
+    await stroke_by(keyed('Enter'), 'Enter', 'Enter');
+    const calculator = CALCULATORS[1];
+    for (const [ring, x] of calculator.centres.entries()) {
+      const colour = async () => (await pixel_at(page, x, RING_ROW)).join();
+      const start = await colour();
+      await stroke_by(plain_click, UP_KEYS[ring], 'a click');
+      assert.notEqual(await colour(), start, `ring ${ring + 1} stepped by a click`);
+      await stroke_by(keyed('Space'), DOWN_KEYS[ring], 'Space');
+      assert.equal(await colour(), start, `ring ${ring + 1} stepped back by Space`);
+    }
+    await stroke_by(keyed('Space'), 'Escape', 'Space');
+    await expect_screen_text(page, SCREEN_TEXTS.menu);
   });
 
   // Each canvas pixel a square of whole device pixels, also on a large and a HiDPI screen, at
