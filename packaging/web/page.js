@@ -35,31 +35,40 @@
   setPageState('loading');
   window.tarvolin_frames = 0;
 
-  // The canvas at the largest whole scale of device pixels that fits beside the page's other
-  // parts, its corner on a device pixel, so that each of its pixels is a square of them. In a
-  // view that is not one CSS pixel a pixel wide (a phone's), it takes the view's width.
+  // The canvas as large as the view allows beside the page's other parts: above them in a tall
+  // view, beside them (the touch keys and the lines) in a wide one where the touch keys show.
+  // At a whole number of device pixels per pixel where that fills at least WHOLE_SCALE_FILL of
+  // the largest size that fits, its corner on a device pixel, each pixel a sharp square of
+  // them; otherwise (a phone's narrow view) at the size that fits, smoothed, since sharp pixels
+  // at a fraction of device pixels come out as strokes of uneven width.
+  var WHOLE_SCALE_FILL = 0.75;
+  var stage = document.getElementById('stage');
+  var side = document.getElementById('side');
   var fitted = '';
   function fit() {
     var w = canvas.width, h = canvas.height;
     var ratio = window.devicePixelRatio || 1;
     fitted = [innerWidth, innerHeight, ratio].join();
+    var keys = getComputedStyle(touchKeys).display !== 'none';
+    stage.classList.toggle('beside', keys && innerWidth > innerHeight);
+    var beside = stage.classList.contains('beside');
     // The footer counts with its headings only: an open licence note does not shrink the canvas.
     var footer = 0;
     Array.prototype.forEach.call(document.querySelectorAll('footer summary'), function (summary) {
-      footer += summary.offsetHeight;
+      footer = Math.max(footer, summary.offsetHeight);
     });
-    var others = stateLine.offsetHeight + focusHint.offsetHeight + touchKeys.offsetHeight +
-      screenTextToggle.parentNode.offsetHeight + footer + 24;
-    var width = document.documentElement.clientWidth - 8;
-    var height = window.innerHeight - others;
-    var fits = Math.min(width / w, height / h);
-    // CSS pixels a pixel: whole device pixels where one fits (where only the height does not,
-    // the page scrolls), else the view's width.
-    var scale = fits >= 1 ? Math.floor(fits * ratio) / ratio : width >= w ? 1 :
-      Math.max(width / w, 0.25);
+    var width = document.documentElement.clientWidth - 8 - (beside ? side.offsetWidth + 8 : 0);
+    var height = window.innerHeight - footer - 16 - (beside ? 0 : side.offsetHeight + 4);
+    var fits = Math.max(Math.min(width / w, height / h), 0.1);
+    var whole = Math.floor(fits * ratio);
+    var sharp = whole >= 1 && whole >= WHOLE_SCALE_FILL * fits * ratio;
+    var scale = sharp ? whole / ratio : fits;
     canvas.style.width = w * scale + 'px';
     canvas.style.height = h * scale + 'px';
+    canvas.style.imageRendering = sharp ? '' : 'auto';
     canvas.style.transform = '';
+    if (!sharp)
+      return;
     var at = canvas.getBoundingClientRect();
     var dx = (Math.round(at.left * ratio) - at.left * ratio) / ratio;
     var dy = (Math.round(at.top * ratio) - at.top * ratio) / ratio;
@@ -323,6 +332,9 @@
   context.fillStyle = '#55ffff';
   context.fillRect(0, 0, canvas.width, canvas.height);
   fit();
+  // The page shows from the first animation frame on, when the layout's observer has refitted
+  // the canvas to the whole parsed page (page.css hides it until then): nothing moves after.
+  requestAnimationFrame(function () { document.documentElement.classList.add('fitted'); });
 
   // The page's files kept for use without the network, where a service worker can be had (not
   // in the single file, which is opened as file://).

@@ -340,6 +340,70 @@ describe(`the page in ${browser_name}`, () => {
               `on a device pixel with the licence note open: (${moved.left}, ${moved.top})`);
   });
 
+  // From a small phone up, upright and sideways: the canvas and every touch key inside the view
+  // with nothing to scroll, and nothing moved after the first frame (layout shifts without a
+  // recent input, as the browser reports them: Chromium's alone). Touch views in Chromium only,
+  // whose driver can emulate a touch screen; Firefox takes the narrow ones by their width.
+  const TOUCH_VIEWS = [
+    { width: 320, height: 480, deviceScaleFactor: 2, hasTouch: true, isMobile: true },
+    { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+    { width: 844, height: 390, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+    { width: 1366, height: 657, deviceScaleFactor: 1, hasTouch: true },
+    { width: 1280, height: 900, deviceScaleFactor: 1 },
+  ].filter((view) => browser_name === 'chromium' || !view.hasTouch || view.width <= 700);
+  for (const view of TOUCH_VIEWS) {
+    test(`canvas and keys in a ${view.width} x ${view.height} view, nothing to scroll or shift`, async (t) => {
+      const page = await new_page(t, view);
+      await page.evaluateOnNewDocument(() => {
+        window.test_shifts = [];
+        if (typeof PerformanceObserver === 'function' && PerformanceObserver.supportedEntryTypes?.includes('layout-shift'))
+          new PerformanceObserver((list) => {
+            for (const entry of list.getEntries()) if (!entry.hadRecentInput) window.test_shifts.push(entry.value);
+          }).observe({ type: 'layout-shift', buffered: true });
+      });
+      await open_page(page, server.url);
+      await wait_for_frames(page, (await page_status(page)).frames, 5);
+      const shown = await page.evaluate(async () => {
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        const inside = (e) => {
+          const box = e.getBoundingClientRect();
+          return box.width > 0 && box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= innerHeight;
+        };
+        const root = document.documentElement;
+        const keys = [...document.querySelectorAll('#touch-keys button')];
+        return {
+          canvas: inside(document.getElementById('screen')),
+          keys_shown: keys[0].getBoundingClientRect().width > 0,
+          keys_outside: keys.filter((key) => !inside(key)).map((key) => key.dataset.code),
+          scroll: [root.scrollWidth - root.clientWidth, root.scrollHeight - root.clientHeight],
+          shifts: window.test_shifts,
+        };
+      });
+      assert.ok(shown.canvas, 'the canvas inside the view');
+      assert.equal(shown.keys_shown, !!view.hasTouch || view.width <= 700, 'the touch keys shown on a touch screen');
+      if (shown.keys_shown) assert.deepEqual(shown.keys_outside, [], 'touch keys outside the view');
+      assert.deepEqual(shown.scroll, [0, 0], 'nothing to scroll');
+      assert.deepEqual(shown.shifts, [], 'layout shifts');
+    });
+  }
+
+  // The menu and the help screen, which redraw as fast as they may, present at most once per
+  // display frame in the browser.
+  test('the menu presents once per display frame', async (t) => {
+    const page = await new_page(t);
+    await open_page(page, server.url);
+    const counted = await page.evaluate(() => new Promise((resolve) => {
+      const start = window.tarvolin_frames;
+      let display = 0;
+      (function count() {
+        if (++display > 60) resolve({ presented: window.tarvolin_frames - start, display: display - 1 });
+        else requestAnimationFrame(count);
+      })();
+    }));
+    assert.ok(counted.presented <= counted.display + 2,
+              `${counted.presented} frames presented in ${counted.display} display frames`);
+  });
+
   // A key goes down, then the page loses the keyboard: hidden behind another tab, or the window
   // losing its focus. The key counts as released at once: the ring steps, as on a release; the
   // key's real release, arriving late, changes nothing; the next stroke steps the ring again.
