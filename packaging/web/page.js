@@ -319,8 +319,10 @@
     // A change of the view's size or of its device pixels that came without a resize event.
     if ([innerWidth, innerHeight, window.devicePixelRatio || 1].join() !== fitted)
       fit();
-    if (document.documentElement.dataset.state === 'loading')
+    if (document.documentElement.dataset.state === 'loading') {
       setPageState('running');
+      window.dispatchEvent(new Event('tarvolin-running'));
+    }
   };
   // The program's exit (Beenden, or a message of its start-up) ends the page's program.
   Module.onExit = function () { showEnded('Tarvolin wurde beendet.'); };
@@ -337,11 +339,43 @@
   requestAnimationFrame(function () { document.documentElement.classList.add('fitted'); });
 
   // The page's files kept for use without the network, where a service worker can be had (not
-  // in the single file, which is opened as file://).
+  // in the single file, which is opened as file://). A new build that the worker has fetched
+  // takes over once this page's program has loaded (its files are all in memory then); the
+  // page says that it shows from the next visit on.
+  var updateLine = document.getElementById('update');
+  function takeOver(worker) {
+    if (!navigator.serviceWorker.controller)
+      return;
+    // The line once the new build has taken over, when the next visit gets it.
+    var tell = function () {
+      worker.addEventListener('statechange', function () {
+        if (worker.state !== 'activated')
+          return;
+        updateLine.textContent = 'Eine neue Fassung von Tarvolin ist geladen; sie gilt beim ' +
+          'nächsten Öffnen der Seite.';
+        updateLine.hidden = false;
+      });
+      worker.postMessage('take-over');
+    };
+    if (running || ended)
+      tell();
+    else
+      window.addEventListener('tarvolin-running', tell, { once: true });
+  }
   if (!window.TARVOLIN_SINGLE_FILE && 'serviceWorker' in navigator &&
       /^https?:$/.test(location.protocol)) {
     window.addEventListener('load', function () {
-      navigator.serviceWorker.register('sw.js').catch(function () {});
+      navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).then(function (registration) {
+        if (registration.waiting)
+          takeOver(registration.waiting);
+        registration.addEventListener('updatefound', function () {
+          var worker = registration.installing;
+          worker.addEventListener('statechange', function () {
+            if (worker.state === 'installed')
+              takeOver(worker);
+          });
+        });
+      }).catch(function () {});
     });
   }
 })();

@@ -7,7 +7,9 @@
 //   TARVOLIN_WEB_OUT         the browser's profile and home, and pictures of failed comparisons
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { appendFileSync, copyFileSync, cpSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -454,6 +456,68 @@ describe(`the page in ${browser_name}`, () => {
     await step(page, KEYBOARD, 'Enter');
     await expect_screen(page, references.help, 'offline-help', out);
   });
+});
+
+// A new build reaches a returning visitor by the second visit after it is on the host, from a
+// host that lets every file be cached for a year: the first visit after the update says that
+// it was fetched, the second runs it, its script with its own files.
+export async function new_build_reaches(page, server, url, folder_b) {
+  await page.goto(url);
+  await wait_for_state(page, 'running');
+  await wait_for(() => page.evaluate(async () => !!(await navigator.serviceWorker.getRegistration())?.active),
+                 (active) => active, () => 'no active service worker');
+  server.serve_folder(folder_b);
+  await page.goto(url);
+  await wait_for_state(page, 'running');
+  await wait_for(() => page.$eval('#update', (e) => (e.hidden ? '' : e.textContent)),
+                 (text) => text.startsWith('Eine neue Fassung von Tarvolin ist geladen'),
+                 (text) => `update line "${text}" on the first visit after the update`);
+  await page.goto(url);
+  await wait_for_state(page, 'running');
+  const build = await page.evaluate(() => ({
+    script: window.tarvolin_build ?? 'a', page: document.querySelector('meta[name="tarvolin-build"]')?.content ?? 'a',
+  }));
+  assert.deepEqual(build, { script: 'b', page: 'b' }, 'the new build on the second visit after the update');
+}
+
+// A copy of the page as the next build: the same program with a mark in its script and page and
+// another cache name.
+export function next_build(web, folder) {
+  rmSync(folder, { recursive: true, force: true });
+  cpSync(web, folder, { recursive: true });
+  appendFileSync(join(folder, 'tarvolin.js'), "\nwindow.tarvolin_build = 'b';\n");
+  const edit = (name, from, to) => writeFileSync(join(folder, name), readFileSync(join(folder, name), 'utf8').replace(from, to));
+  edit('index.html', '<head>', '<head>\n<meta name="tarvolin-build" content="b">');
+  edit('sw.js', /tarvolin-([0-9a-f]+)/, 'tarvolin-$1b');
+}
+
+test('a new build through a host that caches for a year', async (t) => {
+  const folder_b = join(out, 'next-build');
+  next_build(web_dir, folder_b);
+  const server = await serve(web_dir, { year: true });
+  t.after(() => server.close());
+  const page = await new_page(t);
+  await new_build_reaches(page, server, server.url, folder_b);
+});
+
+// The folder as a host takes it: beside every file its gzip and brotli copies of the same bytes;
+// the manifest with its id and the icons an install asks for, each there at its size.
+test('the folder for a host: compressed copies, manifest and icons', { skip: browser_name !== 'chromium' && 'once, with chromium' }, () => {
+  const plain = readdirSync(web_dir).filter((name) => !/\.(gz|br)$/.test(name));
+  for (const name of plain) {
+    const bytes = readFileSync(join(web_dir, name));
+    assert.ok(gunzipSync(readFileSync(join(web_dir, `${name}.gz`))).equals(bytes), `${name}.gz`);
+    assert.ok(brotliDecompressSync(readFileSync(join(web_dir, `${name}.br`))).equals(bytes), `${name}.br`);
+  }
+  const manifest = JSON.parse(readFileSync(join(web_dir, 'manifest.webmanifest'), 'utf8'));
+  assert.equal(manifest.id, './');
+  const icons = manifest.icons.map((icon) => `${icon.sizes} ${icon.purpose ?? 'any'}`);
+  for (const wanted of ['192x192 any', '512x512 any', '512x512 maskable'])
+    assert.ok(icons.includes(wanted), `an icon ${wanted}`);
+  for (const icon of manifest.icons) {
+    const size = execFileSync('identify', ['-format', '%wx%h', join(web_dir, icon.src)]).toString();
+    assert.equal(size, icon.sizes, icon.src);
+  }
 });
 
 // The single file needs nothing beside it: opened from a folder of its own, every request it
