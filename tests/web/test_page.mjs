@@ -9,13 +9,15 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { appendFileSync, copyFileSync, cpSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { brotliDecompressSync, gunzipSync } from 'node:zlib';
+import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from 'node:zlib';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { browser_version, close_browser, launch } from './browsers.mjs';
 import { read_png, screen_hash } from './canvas.mjs';
 import { serve } from './serve.mjs';
+import { nginx } from './nginx.mjs';
+import { get } from 'node:http';
 import {
   HOLD_MS, canvas_centre, expect_message, expect_screen, hold, hold_key, key_value, page_status, pixel_at,
   wait_for, wait_for_frames, wait_for_state,
@@ -481,7 +483,7 @@ export async function new_build_reaches(page, server, url, folder_b) {
 }
 
 // A copy of the page as the next build: the same program with a mark in its script and page and
-// another cache name.
+// another cache name, each with its compressed copies.
 export function next_build(web, folder) {
   rmSync(folder, { recursive: true, force: true });
   cpSync(web, folder, { recursive: true });
@@ -489,6 +491,11 @@ export function next_build(web, folder) {
   const edit = (name, from, to) => writeFileSync(join(folder, name), readFileSync(join(folder, name), 'utf8').replace(from, to));
   edit('index.html', '<head>', '<head>\n<meta name="tarvolin-build" content="b">');
   edit('sw.js', /tarvolin-([0-9a-f]+)/, 'tarvolin-$1b');
+  for (const name of ['tarvolin.js', 'index.html', 'sw.js']) {
+    const bytes = readFileSync(join(folder, name));
+    writeFileSync(join(folder, `${name}.gz`), gzipSync(bytes));
+    writeFileSync(join(folder, `${name}.br`), brotliCompressSync(bytes));
+  }
 }
 
 test('a new build through a host that caches for a year', async (t) => {
@@ -498,6 +505,33 @@ test('a new build through a host that caches for a year', async (t) => {
   t.after(() => server.close());
   const page = await new_page(t);
   await new_build_reaches(page, server, server.url, folder_b);
+});
+
+// Through Debian's nginx, configured as the packaging README says: the compressed copies served
+// as they are, the page, a new build on the host reaching the visitor, the page offline after.
+test('the page through nginx', async (t) => {
+  const folder_b = join(out, 'next-build-nginx');
+  next_build(web_dir, folder_b);
+  const host = await nginx(web_dir, join(out, 'nginx'));
+  t.after(() => host.close());
+  const served = await new Promise((resolve, reject) => {
+    get(`${host.url}tarvolin.wasm`, { headers: { 'Accept-Encoding': 'br' } }, (response) => {
+      response.resume();
+      resolve([response.headers['content-encoding'], response.headers['content-type']]);
+    }).on('error', reject);
+  });
+  assert.deepEqual(served, ['br', 'application/wasm'], 'the wasm as its brotli copy');
+  const page = await new_page(t);
+  await new_build_reaches(page, host, host.url, folder_b);
+  await expect_screen(page, references.menu, 'nginx-menu', out);
+  await host.close();
+  await page.reload();
+  await wait_for_state(page, 'running');
+  await expect_screen(page, references.menu, 'nginx-offline-menu', out);
+  await step(page, KEYBOARD, 'ArrowDown');
+  await step(page, KEYBOARD, 'ArrowDown');
+  await step(page, KEYBOARD, 'Enter');
+  await expect_screen(page, references.help, 'nginx-offline-help', out);
 });
 
 // The folder as a host takes it: beside every file its gzip and brotli copies of the same bytes;
