@@ -39,6 +39,7 @@ need_test=(
     openbox                            # a window manager for the desktop test
     wine wine64                        # the Windows build's tests
     chromium firefox-esr nodejs        # the page's tests and bench (nodejs brings npm here)
+    nginx-light libnginx-mod-http-brotli-static   # the page behind a real web server, with its compressed copies
 )
 need_sanitize=(
     gcc patch                          # Allegro's C sources and the mend of its X11 keyboard

@@ -5,37 +5,27 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <string>
 
 enum { CARD_W = 590, CARD_H = 450, MARGIN = 12 };
 enum { CARD_PAPER = PAL_WHITE, CARD_INK = PAL_BLACK, CARD_HEADING = PAL_BLUE };
-
-struct ColourName {
-    int colour;
-    const char *name;
-};
-
-// Every colour of the code, in the order of the card's rows.
-static const ColourName COLOUR_NAMES[] = {
-    {PAL_BLACK, "schwarz"}, {PAL_BROWN, "braun"}, {PAL_RED, "rot"},   {PAL_ORANGE, "orange"},
-    {PAL_YELLOW, "gelb"},   {PAL_GREEN, "gruen"}, {PAL_BLUE, "blau"}, {PAL_VIOLET, "violett"},
-    {PAL_GREY, "grau"},     {PAL_WHITE, "weiss"}, {PAL_GOLD, "gold"}, {PAL_SILVER, "silber"},
-};
-
-// gelb, violett, rot, gold: 47 x 100 Ohm, 5 %.
-static const RingSetting EXAMPLE = {3, 7, 0, 4, 1};
 
 // Table columns: swatch, name, digit, multiplier, tolerance.
 enum { SWATCH_X = MARGIN, NAME_X = 60, DIGIT_X = 160, MULTIPLIER_X = 240, TOLERANCE_X = 400 };
 enum { TABLE_Y = 56, ROW_H = 17, SWATCH_W = 36, SWATCH_H = 12 };
 
-static const char *colour_name(int colour)
+// The card's fonts have ASCII only: umlauts and sharp s written out ("gruen", "weiss").
+static std::string ascii_name(int colour)
 {
-    for (const ColourName &entry : COLOUR_NAMES) {
-        if (entry.colour == colour)
-            return entry.name;
+    static const char *const SPELLINGS[][2] = {{"ü", "ue"}, {"ß", "ss"}};
+    std::string name = colour_name(colour);
+    for (const auto &spelling : SPELLINGS) {
+        for (size_t at; (at = name.find(spelling[0])) != std::string::npos;)
+            name.replace(at, std::strlen(spelling[0]), spelling[1]);
     }
-    return "?";
+    return name;
 }
 
 static int find(const int *colours, int count, int colour)
@@ -61,9 +51,9 @@ static int draw_table(BITMAP *card)
     textout_ex(card, font, "Toleranz", TOLERANCE_X, TABLE_Y, CARD_HEADING, -1);
     int y = TABLE_Y + ROW_H;
     hline(card, MARGIN, y - 5, CARD_W - MARGIN, CARD_INK);
-    for (const ColourName &entry : COLOUR_NAMES) {
+    for (const ColourName &entry : colour_names) {
         swatch(card, SWATCH_X, y - 2, SWATCH_W, SWATCH_H, entry.colour);
-        textout_ex(card, font, entry.name, NAME_X, y, CARD_INK, -1);
+        textout_ex(card, font, ascii_name(entry.colour).c_str(), NAME_X, y, CARD_INK, -1);
         const int digit = find(digit_colours, DIGIT_COUNT, entry.colour);
         const int row = find(multiplier_colours, MULTIPLIER_COUNT, entry.colour);
         const int tolerance = find(tolerance_colours, TOLERANCE_COUNT, entry.colour);
@@ -83,9 +73,9 @@ static int draw_example(BITMAP *card, int y)
 {
     textout_ex(card, font, "Beispiel (4 Ringe)", MARGIN, y, CARD_HEADING, -1);
     y += 16;
-    const int colours[] = {first_digit_colours[EXAMPLE.first], digit_colours[EXAMPLE.second],
-                           multiplier_colours[EXAMPLE.multiplier],
-                           tolerance_colours[EXAMPLE.tolerance]};
+    const int colours[] = {
+        first_digit_colours[HELP_EXAMPLE.first], digit_colours[HELP_EXAMPLE.second],
+        multiplier_colours[HELP_EXAMPLE.multiplier], tolerance_colours[HELP_EXAMPLE.tolerance]};
     const int body_x = MARGIN + 30, body_w = 120, body_h = 30;
     hline(card, MARGIN, y + body_h / 2, body_x + body_w + 30, CARD_INK);
     rectfill(card, body_x, y, body_x + body_w, y + body_h, BODY_COLOUR);
@@ -95,14 +85,14 @@ static int draw_example(BITMAP *card, int y)
         rectfill(card, x, y, x + 12, y + body_h, colour);
         x += 26;
     }
-    const ResistorValue value = evaluate_rings(EXAMPLE, RING_VARIANT_4);
+    const ResistorValue value = evaluate_rings(HELP_EXAMPLE, RING_VARIANT_4);
     textprintf_ex(card, font, body_x + body_w + 44, y + 4, CARD_INK, -1, "%s %s %s %s",
-                  colour_name(colours[0]), colour_name(colours[1]), colour_name(colours[2]),
-                  colour_name(colours[3]));
+                  ascii_name(colours[0]).c_str(), ascii_name(colours[1]).c_str(),
+                  ascii_name(colours[2]).c_str(), ascii_name(colours[3]).c_str());
     textprintf_ex(card, font, body_x + body_w + 44, y + 18, CARD_INK, -1,
-                  "= %i%s %s = %.0f Ohm, %s", EXAMPLE.first + 1, digit_labels[EXAMPLE.second],
-                  multiplier_labels[EXAMPLE.multiplier], static_cast<double>(value.nominal),
-                  tolerance_labels[EXAMPLE.tolerance]);
+                  "= %i%s %s = %.0f Ohm, %s", HELP_EXAMPLE.first + 1,
+                  digit_labels[HELP_EXAMPLE.second], multiplier_labels[HELP_EXAMPLE.multiplier],
+                  static_cast<double>(value.nominal), tolerance_labels[HELP_EXAMPLE.tolerance]);
     return y + body_h + 16;
 }
 

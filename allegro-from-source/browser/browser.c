@@ -8,7 +8,8 @@
  * - gfx driver (windowed): the screen is a memory bitmap of 8 bits; each blit onto it and each
  *   palette change puts the screen on the canvas, each pixel through the palette to RGBA, whose
  *   6-bit components are widened to 8 as the X11 port widens them (colconv.c: c << 2 | c >> 4),
- *   and lets the browser run (a yield); vsync waits for the browser's next frame;
+ *   and lets the browser run (a yield), after a wait for the browser's next frame where the
+ *   frame did not wait for it itself; vsync waits for the browser's next frame;
  * - keyboard driver: KeyboardEvent.code to Allegro's scancodes;
  * - mouse driver: button 0 of the canvas as the left button;
  * - timer driver: the library's timers driven from the clock at each yield.
@@ -280,13 +281,27 @@ static void put_screen(void)
    browser_put_screen(screen_rgba, screen_w, screen_h);
 }
 
-/* The one way that a frame reaches the screen (show_buffer): then it goes on the canvas. */
+/* Whether the frame being drawn has waited for the display (vsync) before its present. */
+static int frame_waited;
+
+/* The one way that a frame reaches the screen (show_buffer): then it goes on the canvas. A frame
+ * that did not wait for the display (the menu's and the help screen's, which redraw as fast as
+ * they can) waits at its present for the browser's next frame: the browser shows no more frames
+ * than that, and an idle screen costs no more than a paced one. */
 static void screen_blit_from_memory(BITMAP *src, BITMAP *dest, int sx, int sy, int dx, int dy,
                                     int w, int h)
 {
    memory_blit_from_memory(src, dest, sx, sy, dx, dy, w, h);
    put_screen();
-   browser_yield();
+   if (frame_waited) {
+      browser_yield();
+   }
+   else {
+      browser_wait_frame();
+      run_timers();
+      take_events();
+   }
+   frame_waited = FALSE;
 }
 
 static BITMAP *gfx_init(int w, int h, int v_w, int v_h, int color_depth);
@@ -364,6 +379,7 @@ static void gfx_exit(BITMAP *b)
 static void gfx_vsync(void)
 {
    browser_yield_to_frame();
+   frame_waited = TRUE;
 }
 
 static void gfx_set_palette(AL_CONST RGB *p, int from, int to, int retracesync)

@@ -3,12 +3,13 @@
 // tarvolin.data) and the native build's icons (ICONS: SIZExSIZE/tarvolin.png), with the
 // licences (files of "Title=path") in its licence note:
 //   OUT/index.html, page.css, page.js, manifest.webmanifest, icon-*.png, the program's three
-//   files, and sw.js, the service worker that caches them all;
+//   files, and sw.js, the service worker that caches them all; beside each file its .gz and .br;
 //   OUT/tarvolin.html, the single file of the same parts, with the program, its data and the
 //   icon inside, without manifest or service worker (it is opened as file://).
 import fs from 'node:fs';
 import path from 'node:path';
 import crypto from 'node:crypto';
+import zlib from 'node:zlib';
 
 const [out, parts, program, icons, ...licences] = process.argv.slice(2);
 if (!licences.length) {
@@ -43,12 +44,15 @@ for (const name of ['tarvolin.js', 'tarvolin.wasm', 'tarvolin.data'])
   put(name, read(path.join(program, name)));
 for (const size of [32, 128, 256])
   put(`icon-${size}.png`, read(path.join(icons, `${size}x${size}`, 'tarvolin.png')));
+for (const name of ['192', '512', 'maskable-512'])
+  put(`icon-${name}.png`, read(path.join(icons, 'web', `tarvolin-${name}.png`)));
 
 const hash = crypto.createHash('sha256');
 for (const name of Object.keys(files).sort())
   hash.update(name).update('\0').update(files[name]);
 const version = hash.digest('hex').slice(0, 16);
-const cached = ['./', ...Object.keys(files).sort()];
+// The page itself as the folder's address only: its fetch is the one a first visit made already.
+const cached = ['./', ...Object.keys(files).filter((name) => name !== 'index.html').sort()];
 put('sw.js', text(path.join(parts, 'sw.js.in')).replace('@VERSION@', version)
   .replace('@FILES@', JSON.stringify(cached)));
 
@@ -77,3 +81,13 @@ const single = page
     `<script>\n${inlineScript(files['tarvolin.js'].toString())}</script>`,
   ].join('\n'));
 fs.writeFileSync(path.join(out, 'tarvolin.html'), single);
+
+// Beside each file its gzip and brotli copies, for hosts that serve them as they are (nginx's
+// gzip_static and brotli_static, Apache's MultiViews); the service worker keeps the plain files.
+for (const name of fs.readdirSync(out)) {
+  const bytes = read(path.join(out, name));
+  fs.writeFileSync(path.join(out, `${name}.gz`), zlib.gzipSync(bytes, { level: 9 }));
+  fs.writeFileSync(path.join(out, `${name}.br`), zlib.brotliCompressSync(bytes, {
+    params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: bytes.length },
+  }));
+}

@@ -15,6 +15,8 @@
   var dialog = document.getElementById('message');
   var dialogText = document.getElementById('message-text');
   var touchKeys = document.getElementById('touch-keys');
+  var screenText = document.getElementById('screen-text');
+  var screenTextToggle = document.getElementById('screen-text-toggle');
   var image = null;
   var events = [];
   // The codes held down, as the program has been told, and whether button 0 is.
@@ -33,31 +35,40 @@
   setPageState('loading');
   window.tarvolin_frames = 0;
 
-  // The canvas at the largest whole scale of device pixels that fits beside the page's other
-  // parts, its corner on a device pixel, so that each of its pixels is a square of them. In a
-  // view that is not one CSS pixel a pixel wide (a phone's), it takes the view's width.
+  // The canvas as large as the view allows beside the page's other parts: above them in a tall
+  // view, beside them (the touch keys and the lines) in a wide one where the touch keys show.
+  // At a whole number of device pixels per pixel where that fills at least WHOLE_SCALE_FILL of
+  // the largest size that fits, its corner on a device pixel, each pixel a sharp square of
+  // them; otherwise (a phone's narrow view) at the size that fits, smoothed, since sharp pixels
+  // at a fraction of device pixels come out as strokes of uneven width.
+  var WHOLE_SCALE_FILL = 0.75;
+  var stage = document.getElementById('stage');
+  var side = document.getElementById('side');
   var fitted = '';
   function fit() {
     var w = canvas.width, h = canvas.height;
     var ratio = window.devicePixelRatio || 1;
     fitted = [innerWidth, innerHeight, ratio].join();
+    var keys = getComputedStyle(touchKeys).display !== 'none';
+    stage.classList.toggle('beside', keys && innerWidth > innerHeight);
+    var beside = stage.classList.contains('beside');
     // The footer counts with its headings only: an open licence note does not shrink the canvas.
     var footer = 0;
     Array.prototype.forEach.call(document.querySelectorAll('footer summary'), function (summary) {
-      footer += summary.offsetHeight;
+      footer = Math.max(footer, summary.offsetHeight);
     });
-    var others = stateLine.offsetHeight + focusHint.offsetHeight + touchKeys.offsetHeight +
-      footer + 24;
-    var width = document.documentElement.clientWidth - 8;
-    var height = window.innerHeight - others;
-    var fits = Math.min(width / w, height / h);
-    // CSS pixels a pixel: whole device pixels where one fits (where only the height does not,
-    // the page scrolls), else the view's width.
-    var scale = fits >= 1 ? Math.floor(fits * ratio) / ratio : width >= w ? 1 :
-      Math.max(width / w, 0.25);
+    var width = document.documentElement.clientWidth - 8 - (beside ? side.offsetWidth + 8 : 0);
+    var height = window.innerHeight - footer - 16 - (beside ? 0 : side.offsetHeight + 4);
+    var fits = Math.max(Math.min(width / w, height / h), 0.1);
+    var whole = Math.floor(fits * ratio);
+    var sharp = whole >= 1 && whole >= WHOLE_SCALE_FILL * fits * ratio;
+    var scale = sharp ? whole / ratio : fits;
     canvas.style.width = w * scale + 'px';
     canvas.style.height = h * scale + 'px';
+    canvas.style.imageRendering = sharp ? '' : 'auto';
     canvas.style.transform = '';
+    if (!sharp)
+      return;
     var at = canvas.getBoundingClientRect();
     var dx = (Math.round(at.left * ratio) - at.left * ratio) / ratio;
     var dy = (Math.round(at.top * ratio) - at.top * ratio) / ratio;
@@ -118,6 +129,9 @@
       return;
     if (down && !forKeys())
       return;
+    // Enter and Space on a focused touch key press that key (its click), not themselves.
+    if (touchKeys.contains(document.activeElement) && /^(Enter|NumpadEnter|Space)$/.test(e.code))
+      return;
     // The browser's own shortcuts (Ctrl+R, Alt+..., ...) stay the browser's.
     if (down && (e.ctrlKey || e.altKey || e.metaKey) && !/^(Control|Alt|Meta|Shift)/.test(e.code))
       return;
@@ -157,22 +171,46 @@
   window.addEventListener('pointercancel', buttonUp);
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
-  // The touch keys press their key while a finger (or the mouse) is on them.
+  // The touch keys press their key while a finger (or the mouse) is on them; a click that no
+  // press began (Enter or Space on a focused key, a switch, a screen reader's action) is a
+  // stroke of its own: a press and, at the program's next frame, the release.
   Array.prototype.forEach.call(touchKeys.querySelectorAll('button'), function (button) {
     var code = button.getAttribute('data-code');
+    var ch = { Enter: 13, Escape: 27 }[code] || (code.length === 4 ? code.charCodeAt(3) :
+      code.length === 6 ? code.charCodeAt(5) : -1);
+    var pointerStroke = false;
     button.addEventListener('pointerdown', function (e) {
       e.preventDefault();
       if (!running || ended || messageOpen)
         return;
+      pointerStroke = true;
       if (button.setPointerCapture)
         button.setPointerCapture(e.pointerId);
-      press(code, { Enter: 13, Escape: 27 }[code] || (code.length === 4 ? code.charCodeAt(3) :
-        code.length === 6 ? code.charCodeAt(5) : -1));
+      press(code, ch);
     });
     function up() { release(code); }
     button.addEventListener('pointerup', up);
     button.addEventListener('pointercancel', up);
     button.addEventListener('lostpointercapture', up);
+    button.addEventListener('click', function () {
+      if (pointerStroke) {
+        pointerStroke = false;
+        return;
+      }
+      if (!running || ended || messageOpen)
+        return;
+      press(code, ch);
+      release(code);
+    });
+    // A key held on a focused touch key is one stroke, not one for each of its repeats.
+    button.addEventListener('keydown', function (e) {
+      if (e.repeat)
+        e.preventDefault();
+    });
+  });
+  screenTextToggle.addEventListener('click', function () {
+    var shown = screenText.parentNode.classList.toggle('shown');
+    screenTextToggle.setAttribute('aria-pressed', String(shown));
   });
   if (navigator.maxTouchPoints > 0)
     document.body.classList.add('touch');
@@ -193,6 +231,14 @@
       releaseAll();
   });
   window.addEventListener('resize', fit);
+  // Whatever else moves the canvas refits it: the page growing past the view (the licence note
+  // opened, a scroll bar coming or going), a line of the page appearing or going. Fitting again
+  // after a fit changes no size, so the observer settles.
+  if (typeof ResizeObserver === 'function') {
+    var layout = new ResizeObserver(function () { fit(); });
+    [document.documentElement, document.body, document.getElementById('stage')].forEach(
+      function (element) { layout.observe(element); });
+  }
 
   // allegro_message: the page's modal box; the program waits until it is closed.
   function showMessage(text) {
@@ -252,6 +298,8 @@
   Module.tarvolinKeyMap = Module.tarvolinKeyMap || {};
   Module.tarvolinShowMessage = showMessage;
   Module.tarvolinMessageOpen = function () { return messageOpen; };
+  // What the program's screen shows, in words, at each change: a screen reader announces it.
+  Module.tarvolinScreenText = function (text) { screenText.textContent = text; };
   Module.tarvolinOpenScreen = function (w, h) {
     canvas.width = w;
     canvas.height = h;
@@ -271,8 +319,10 @@
     // A change of the view's size or of its device pixels that came without a resize event.
     if ([innerWidth, innerHeight, window.devicePixelRatio || 1].join() !== fitted)
       fit();
-    if (document.documentElement.dataset.state === 'loading')
+    if (document.documentElement.dataset.state === 'loading') {
       setPageState('running');
+      window.dispatchEvent(new Event('tarvolin-running'));
+    }
   };
   // The program's exit (Beenden, or a message of its start-up) ends the page's program.
   Module.onExit = function () { showEnded('Tarvolin wurde beendet.'); };
@@ -284,13 +334,48 @@
   context.fillStyle = '#55ffff';
   context.fillRect(0, 0, canvas.width, canvas.height);
   fit();
+  // The page shows from the first animation frame on, when the layout's observer has refitted
+  // the canvas to the whole parsed page (page.css hides it until then): nothing moves after.
+  requestAnimationFrame(function () { document.documentElement.classList.add('fitted'); });
 
   // The page's files kept for use without the network, where a service worker can be had (not
-  // in the single file, which is opened as file://).
+  // in the single file, which is opened as file://). A new build that the worker has fetched
+  // takes over once this page's program has loaded (its files are all in memory then); the
+  // page says that it shows from the next visit on.
+  var updateLine = document.getElementById('update');
+  function takeOver(worker) {
+    if (!navigator.serviceWorker.controller)
+      return;
+    // The line once the new build has taken over, when the next visit gets it.
+    var tell = function () {
+      worker.addEventListener('statechange', function () {
+        if (worker.state !== 'activated')
+          return;
+        updateLine.textContent = 'Eine neue Fassung von Tarvolin ist geladen; sie gilt beim ' +
+          'nächsten Öffnen der Seite.';
+        updateLine.hidden = false;
+      });
+      worker.postMessage('take-over');
+    };
+    if (running || ended)
+      tell();
+    else
+      window.addEventListener('tarvolin-running', tell, { once: true });
+  }
   if (!window.TARVOLIN_SINGLE_FILE && 'serviceWorker' in navigator &&
       /^https?:$/.test(location.protocol)) {
     window.addEventListener('load', function () {
-      navigator.serviceWorker.register('sw.js').catch(function () {});
+      navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).then(function (registration) {
+        if (registration.waiting)
+          takeOver(registration.waiting);
+        registration.addEventListener('updatefound', function () {
+          var worker = registration.installing;
+          worker.addEventListener('statechange', function () {
+            if (worker.state === 'installed')
+              takeOver(worker);
+          });
+        });
+      }).catch(function () {});
     });
   }
 })();

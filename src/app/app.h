@@ -13,6 +13,10 @@ extern BITMAP *buffer;
 // user while the library is not running.
 extern const char NO_DISPLAY_MESSAGE[];
 void show_message_without_library(const char *message);
+// What the screen shows, in words (UTF-8), for a platform that can read it out: the browser's
+// page keeps it where a screen reader announces it, and hands on only a text that changed. The
+// desktop platforms, whose window has no such place, do nothing with it.
+void tell_screen_text(const char *text);
 
 void init_system(int card, int width, int height);
 // The window's class and icon, which the library applies when it makes the window in

@@ -13,4 +13,6 @@ void show_message_without_library(const char *message)
     MessageBoxA(nullptr, message, "Tarvolin", MB_OK | MB_ICONERROR);
 }
 
+void tell_screen_text(const char *) {}
+
 void set_window_identity() {}

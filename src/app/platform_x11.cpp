@@ -17,6 +17,8 @@ const char NO_DISPLAY_MESSAGE[] = "Tarvolin braucht eine grafische Oberflaeche (
 
 void show_message_without_library(const char *message) { std::fprintf(stderr, "%s\n", message); }
 
+void tell_screen_text(const char *) {}
+
 void set_window_identity()
 {
     // The driver hands the data to libXpm, which only reads it.

@@ -30,6 +30,21 @@ const int tolerance_colours[TOLERANCE_COUNT] = {PAL_SILVER, PAL_GOLD, PAL_BROWN,
 const char *const tolerance_labels[TOLERANCE_COUNT] = {"10%",  "5%",    "1%",  "2%",
                                                        "0.5%", "0.25%", "0.1%"};
 
+const ColourName colour_names[COLOUR_COUNT] = {
+    {PAL_BLACK, "schwarz"}, {PAL_BROWN, "braun"}, {PAL_RED, "rot"},   {PAL_ORANGE, "orange"},
+    {PAL_YELLOW, "gelb"},   {PAL_GREEN, "grün"},  {PAL_BLUE, "blau"}, {PAL_VIOLET, "violett"},
+    {PAL_GREY, "grau"},     {PAL_WHITE, "weiß"},  {PAL_GOLD, "gold"}, {PAL_SILVER, "silber"},
+};
+
+const char *colour_name(int palette_index)
+{
+    for (const ColourName &entry : colour_names) {
+        if (entry.colour == palette_index)
+            return entry.name;
+    }
+    return "?";
+}
+
 int wrap_index(int value, int max)
 {
     if (value > max)

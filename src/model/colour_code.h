@@ -51,6 +51,7 @@ enum {
     FIRST_DIGIT_COUNT = 9,
     MULTIPLIER_COUNT = 12,
     TOLERANCE_COUNT = 7,
+    COLOUR_COUNT = 12,
 };
 
 extern const int digit_colours[DIGIT_COUNT];
@@ -64,6 +65,16 @@ extern const char *const multiplier_labels[MULTIPLIER_COUNT];
 extern const float tolerance_fractions[TOLERANCE_COUNT];
 extern const int tolerance_colours[TOLERANCE_COUNT];
 extern const char *const tolerance_labels[TOLERANCE_COUNT];
+
+// The German name of each colour of the code, in UTF-8 ("grün", "weiß"), for the texts read
+// out beside the picture, in the order of the help card's rows; colour_name answers "?" for an
+// index that is not one of the code's colours.
+struct ColourName {
+    int colour;
+    const char *name;
+};
+extern const ColourName colour_names[COLOUR_COUNT];
+const char *colour_name(int palette_index);
 
 // Above `max` becomes 0, then below 0 becomes `max`.
 int wrap_index(int value, int max);

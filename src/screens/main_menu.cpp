@@ -58,12 +58,26 @@ void menu_frame(MenuState &state)
     }
 }
 
+std::string menu_text(const MenuState &state)
+{
+    std::string text = "Menü: ";
+    text += MENU_ITEMS[state.selection].label;
+    text += " ausgewählt (" + std::to_string(state.selection + 1) + " von " +
+            std::to_string(MENU_ITEM_COUNT) + ":";
+    for (int i = 0; i < MENU_ITEM_COUNT; i++) {
+        text += i ? ", " : " ";
+        text += MENU_ITEMS[i].label;
+    }
+    return text + "). Pfeil hoch und runter wählt, Enter startet.";
+}
+
 void main_menu()
 {
     load_menu_fonts();
     MenuState state = {0};
     for (;;) {
         menu_frame(state);
+        tell_screen_text(menu_text(state).c_str());
         show_buffer();
     }
 }

@@ -1,20 +1,26 @@
 // ring_screen.cpp: the resistor calculator, in its 4-ring and 5-ring variants.
 #include "screens.h"
 
+#include <initializer_list>
+
 // What one ring shows: the index it edits, the colours of that index and how many rows it has.
 struct RingRole {
     int RingSetting::*field;
     const int *colours;
     int count;
+    const char *name; // as the screen's text names the ring
 };
 
-static const RingRole FIRST_RING = {&RingSetting::first, first_digit_colours, FIRST_DIGIT_COUNT};
-static const RingRole SECOND_RING = {&RingSetting::second, digit_colours, DIGIT_COUNT};
-static const RingRole THIRD_RING = {&RingSetting::third, digit_colours, DIGIT_COUNT};
+static const RingRole FIRST_RING = {&RingSetting::first, first_digit_colours, FIRST_DIGIT_COUNT,
+                                    "erste Ziffer"};
+static const RingRole SECOND_RING = {&RingSetting::second, digit_colours, DIGIT_COUNT,
+                                     "zweite Ziffer"};
+static const RingRole THIRD_RING = {&RingSetting::third, digit_colours, DIGIT_COUNT,
+                                    "dritte Ziffer"};
 static const RingRole MULTIPLIER_RING = {&RingSetting::multiplier, multiplier_colours,
-                                         MULTIPLIER_COUNT};
-static const RingRole TOLERANCE_RING = {&RingSetting::tolerance, tolerance_colours,
-                                        TOLERANCE_COUNT};
+                                         MULTIPLIER_COUNT, "Multiplikator"};
+static const RingRole TOLERANCE_RING = {&RingSetting::tolerance, tolerance_colours, TOLERANCE_COUNT,
+                                        "Toleranz"};
 
 enum { MAX_RINGS = 5 };
 
@@ -134,6 +140,41 @@ static bool shows_third_digit(const RingLayout &layout)
     return false;
 }
 
+// The screen's printed lines, formatted by the library as textprintf formats them, for the
+// picture and for the screen's text alike.
+struct RingLines {
+    char digits[32];
+    char third_digit[16]; // empty where the variant has no third digit
+    char multiplier[32];
+    char tolerance[32];
+    char nominal[64];
+    char minimum[64];
+    char maximum[64];
+};
+
+static RingLines format_lines(const RingScreenState &state, const ResistorValue &value)
+{
+    const RingLayout &layout = *state.layout;
+    const RingSetting &setting = state.setting;
+    RingLines lines;
+    uszprintf(lines.digits, sizeof lines.digits, "Ziffern = %i %s ", setting.first + 1,
+              digit_labels[setting.second]);
+    lines.third_digit[0] = '\0';
+    if (shows_third_digit(layout))
+        uszprintf(lines.third_digit, sizeof lines.third_digit, " %s", digit_labels[setting.third]);
+    uszprintf(lines.multiplier, sizeof lines.multiplier, "Multi= %s",
+              multiplier_labels[setting.multiplier]);
+    uszprintf(lines.tolerance, sizeof lines.tolerance, "Toleranz= %s",
+              tolerance_labels[setting.tolerance]);
+    uszprintf(lines.nominal, sizeof lines.nominal, "R = %.1f Ohm",
+              static_cast<double>(value.nominal));
+    uszprintf(lines.minimum, sizeof lines.minimum, "Rmin= %.2f Ohm",
+              static_cast<double>(value.minimum));
+    uszprintf(lines.maximum, sizeof lines.maximum, "Rmax= %.2f Ohm",
+              static_cast<double>(value.maximum));
+    return lines;
+}
+
 void draw_ring_frame(BITMAP *bmp, const RingScreenState &state, const ResistorValue &value)
 {
     const RingLayout &layout = *state.layout;
@@ -152,23 +193,38 @@ void draw_ring_frame(BITMAP *bmp, const RingScreenState &state, const ResistorVa
                  role.colours[setting.*role.field]);
     }
 
-    textprintf(bmp, font, HINT_X, HELP_HINT_Y, PAL_BLUE, "Hilfe F1");
-    textprintf(bmp, font, HINT_X, QUIT_HINT_Y, PAL_BLUE, "Beenden ESC");
-    textprintf(bmp, font, DETAIL_X, DIGITS_Y, PAL_BLACK, "Ziffern = %i %s ", setting.first + 1,
-               digit_labels[setting.second]);
-    if (shows_third_digit(layout))
-        textprintf(bmp, font, THIRD_DIGIT_X, DIGITS_Y, PAL_BLACK, " %s",
-                   digit_labels[setting.third]);
-    textprintf(bmp, font, DETAIL_X, MULTIPLIER_Y, PAL_BLACK, "Multi= %s",
-               multiplier_labels[setting.multiplier]);
-    textprintf(bmp, font, DETAIL_X, TOLERANCE_Y, PAL_BLACK, "Toleranz= %s",
-               tolerance_labels[setting.tolerance]);
-    textprintf(bmp, state.value_font, VALUE_X, VALUE_Y, PAL_BLACK, "R = %.1f Ohm",
-               static_cast<double>(value.nominal));
-    textprintf(bmp, font, MINIMUM_X, LIMITS_Y, PAL_RED, "Rmin= %.2f Ohm",
-               static_cast<double>(value.minimum));
-    textprintf(bmp, font, MAXIMUM_X, LIMITS_Y, PAL_GREEN, "Rmax= %.2f Ohm",
-               static_cast<double>(value.maximum));
+    const RingLines lines = format_lines(state, value);
+    textout(bmp, font, "Hilfe F1", HINT_X, HELP_HINT_Y, PAL_BLUE);
+    textout(bmp, font, "Beenden ESC", HINT_X, QUIT_HINT_Y, PAL_BLUE);
+    textout(bmp, font, lines.digits, DETAIL_X, DIGITS_Y, PAL_BLACK);
+    if (lines.third_digit[0])
+        textout(bmp, font, lines.third_digit, THIRD_DIGIT_X, DIGITS_Y, PAL_BLACK);
+    textout(bmp, font, lines.multiplier, DETAIL_X, MULTIPLIER_Y, PAL_BLACK);
+    textout(bmp, font, lines.tolerance, DETAIL_X, TOLERANCE_Y, PAL_BLACK);
+    textout(bmp, state.value_font, lines.nominal, VALUE_X, VALUE_Y, PAL_BLACK);
+    textout(bmp, font, lines.minimum, MINIMUM_X, LIMITS_Y, PAL_RED);
+    textout(bmp, font, lines.maximum, MAXIMUM_X, LIMITS_Y, PAL_GREEN);
+}
+
+// The variant, each ring by its role and colour, then the lines as the screen prints them (the
+// digits' two parts read as one).
+std::string ring_screen_text(const RingScreenState &state, const ResistorValue &value)
+{
+    const RingLayout &layout = *state.layout;
+    std::string text = "Rechner mit " + std::to_string(layout.ring_count) + " Ringen.";
+    for (int i = 0; i < layout.ring_count; i++) {
+        const RingRole &role = *layout.roles[i];
+        text += " Ring " + std::to_string(i + 1) + ", " + role.name + ": " +
+                colour_name(role.colours[state.setting.*role.field]) + ".";
+    }
+    const RingLines lines = format_lines(state, value);
+    std::string digits = lines.digits;
+    digits.erase(digits.find_last_not_of(' ') + 1);
+    digits += lines.third_digit;
+    for (const char *line : {digits.c_str(), +lines.multiplier, +lines.tolerance, +lines.nominal,
+                             +lines.minimum, +lines.maximum})
+        text += std::string(" ") + line + ".";
+    return text;
 }
 
 // The help message is modal and a level test: it comes back in every frame in which the
@@ -194,6 +250,8 @@ void ring_screen(int variant)
     RingScreenState state = ring_screen_enter(variant);
     while (!key[KEY_ESC]) {
         ring_frame(state);
+        tell_screen_text(
+            ring_screen_text(state, evaluate_rings(state.setting, state.layout->variant)).c_str());
         vsync();
         show_buffer();
     }

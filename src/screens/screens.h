@@ -6,6 +6,8 @@
 #include "colour_code.h"
 #include "data_files.h"
 
+#include <string>
+
 // Objects 0 and 1 of the font file, loaded when the menu starts and kept for the run
 // (fonts.cpp).
 extern FONT *font_normal;
@@ -24,6 +26,8 @@ struct MenuState {
 // that state (everything up to presenting), and a loop that runs frames and presents them.
 [[noreturn]] void main_menu();
 void menu_frame(MenuState &state);
+// What each screen shows, in words (UTF-8), as the screens tell it (tell_screen_text).
+std::string menu_text(const MenuState &state);
 
 struct RingLayout;
 
@@ -42,6 +46,7 @@ void ring_screen_leave(RingScreenState &state);
 void ring_frame(RingScreenState &state);
 void draw_ring_frame(BITMAP *bmp, const RingScreenState &state, const ResistorValue &value);
 const char *ring_help_text(int variant);
+std::string ring_screen_text(const RingScreenState &state, const ResistorValue &value);
 
 struct HelpScreenState {
     BITMAP *picture;
@@ -52,5 +57,8 @@ HelpScreenState help_screen_enter();
 void help_screen_leave(HelpScreenState &state);
 void help_frame(const HelpScreenState &state);
 void draw_help_frame(BITMAP *bmp, const HelpScreenState &state);
+// The help card's example (make_help_picture draws it), which its text reads out too.
+extern const RingSetting HELP_EXAMPLE;
+std::string help_screen_text();
 
 #endif

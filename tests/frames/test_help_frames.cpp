@@ -78,6 +78,19 @@ TEST_F(HelpFrame, ShowsTheBuiltHelpPicture)
     EXPECT_EQ(state.picture, nullptr);
 }
 
+// The card's rows, its example and the way back, in the words the card prints.
+TEST_F(HelpFrame, ItsTextReadsTheCard)
+{
+    const std::string text = help_screen_text();
+    for (const char *part :
+         {"Hilfe: Farbcode für Widerstände.", " schwarz: 0, x 1 Ohm, -.",
+          " grün: 5, x 100 kOhm, 0.5%.", " weiß: 9, x 1 GOhm, -.", " silber: -, x 0.01 Ohm, 10%.",
+          " Beispiel (4 Ringe): gelb violett rot gold = 47 x 100 Ohm = 4700 Ohm, 5%.",
+          " 5 Ringe: Aendern der Ringe mit den Tasten 1,2,3,4,5 bzw. Q,W,E,R,T."})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    EXPECT_EQ(text.substr(text.size() - 13), " Zurueck ESC.");
+}
+
 TEST_F(HelpFrame, EscapeHeldOnEntryReturnsBeforeAnyFrame)
 {
     clear_to_color(buffer, PAL_RED);

@@ -63,6 +63,21 @@ TEST_F(MenuFrame, UpAndDownMoveOnReleaseAndWrapAround)
     }
 }
 
+TEST_F(MenuFrame, ItsTextNamesTheSelectedItemAndAllItems)
+{
+    const char *const ITEMS = "Tarvolin 4Ringe, Tarvolin 5Ringe, Hilfe, Beenden). Pfeil hoch "
+                              "und runter wählt, Enter startet.";
+    const struct {
+        int selection;
+        const char *start;
+    } cases[] = {
+        {0, "Menü: Tarvolin 4Ringe ausgewählt (1 von 4: "},
+        {3, "Menü: Beenden ausgewählt (4 von 4: "},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(menu_text(MenuState{c.selection}), std::string(c.start) + ITEMS);
+}
+
 TEST_F(MenuFrame, UpAndDownReleasedTogetherActInTwoFrames)
 {
     key[KEY_UP] = key[KEY_DOWN] = 1;

@@ -202,6 +202,38 @@ TEST_F(RingFrame, ValuesFollowAWrapInTheFrameOfTheRelease)
     }
 }
 
+TEST_F(RingFrame, ItsTextNamesEachRingByRoleAndColour)
+{
+    const struct {
+        int variant;
+        RingSetting setting;
+        const char *text;
+    } cases[] = {
+        {4,
+         {3, 7, 0, 4, 1},
+         "Rechner mit 4 Ringen. Ring 1, erste Ziffer: gelb. Ring 2, zweite Ziffer: violett. "
+         "Ring 3, Multiplikator: rot. Ring 4, Toleranz: gold. Ziffern = 4 7. Multi= x 100 Ohm. "
+         "Toleranz= 5%. R = 4700.0 Ohm. Rmin= 4465.00 Ohm. Rmax= 4935.00 Ohm."},
+        {5,
+         {3, 7, 0, 3, 1},
+         "Rechner mit 5 Ringen. Ring 1, erste Ziffer: gelb. Ring 2, zweite Ziffer: violett. "
+         "Ring 3, dritte Ziffer: schwarz. Ring 4, Multiplikator: braun. Ring 5, Toleranz: gold. "
+         "Ziffern = 4 7 0. Multi= x 10 Ohm. Toleranz= 5%. R = 4700.0 Ohm. Rmin= 4465.00 Ohm. "
+         "Rmax= 4935.00 Ohm."},
+        {5,
+         {4, 5, 9, 0, 4},
+         "Rechner mit 5 Ringen. Ring 1, erste Ziffer: grün. Ring 2, zweite Ziffer: grün. "
+         "Ring 3, dritte Ziffer: weiß. Ring 4, Multiplikator: silber. Ring 5, Toleranz: grün. "
+         "Ziffern = 5 5 9. Multi= x 0.01 Ohm. Toleranz= 0.5%. R = 5.6 Ohm. Rmin= 5.56 Ohm. "
+         "Rmax= 5.62 Ohm."},
+    };
+    for (const auto &c : cases) {
+        RingScreenState &state = start(c.variant);
+        state.setting = c.setting;
+        EXPECT_EQ(ring_screen_text(state, evaluate_rings(c.setting, c.variant)), c.text);
+    }
+}
+
 TEST_F(RingFrame, KeysThatFourRingsDoNotAskKeepTheirFlags)
 {
     RingScreenState &five = start(RING_VARIANT_5);
@@ -294,6 +326,11 @@ TEST_F(RingFrame, ShowsTheValuesOfASetting)
         EXPECT_LE(240 + text_length(font_normal, c.nominal), SCREEN_W);
         EXPECT_TRUE(text_at(140, 300, font, PAL_RED, c.minimum, 0));
         EXPECT_TRUE(text_at(400, 300, font, PAL_GREEN, c.maximum, 0));
+        // The screen's text reads each printed line as printed.
+        const std::string text = ring_screen_text(state, evaluate_rings(c.setting, c.variant));
+        for (const char *line :
+             {c.digits, c.multiplier, c.tolerance, c.nominal, c.minimum, c.maximum})
+            EXPECT_NE(text.find(std::string(" ") + line + "."), std::string::npos) << text;
     }
 }
 

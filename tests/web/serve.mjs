@@ -26,11 +26,18 @@ function file_for(root, url_path) {
   return file.startsWith(root + sep) ? file : null;
 }
 
-// serve(root) → { url, requests, close() }; requests lists every path asked for. After close()
-// the port refuses connections: the page's network is cut.
-export async function serve(folder) {
-  const root = resolve(folder);
+// serve(root, { year }) → { url, requests, serve_folder(folder), close() }; requests lists every
+// path asked for; serve_folder puts another folder in root's place (a new build on the host).
+// With `year`, every file is sent as a host that caches hard sends it: a year's max-age and a
+// Last-Modified a month old. After close() the port refuses connections: the page's network is
+// cut.
+const MONTH_MS = 30 * 24 * 3600 * 1000;
+export async function serve(folder, { year = false } = {}) {
+  let root = resolve(folder);
   const requests = [];
+  const caching = year
+    ? { 'Cache-Control': 'public, max-age=31536000', 'Last-Modified': new Date(Date.now() - MONTH_MS).toUTCString() }
+    : { 'Cache-Control': 'no-cache' };
   const server = createServer(async (request, response) => {
     requests.push(request.url);
     const file = file_for(root, request.url);
@@ -39,7 +46,7 @@ export async function serve(folder) {
       const body = await readFile(file);
       response.writeHead(200, {
         'Content-Type': MIME_TYPES[extname(file)] ?? 'application/octet-stream',
-        'Cache-Control': 'no-cache',
+        ...caching,
       });
       response.end(body);
     } catch {
@@ -54,5 +61,5 @@ export async function serve(folder) {
       server.close(() => resolve());
       server.closeAllConnections();
     });
-  return { url, requests, close };
+  return { url, requests, serve_folder: (other) => { root = resolve(other); }, close };
 }

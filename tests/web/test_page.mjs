@@ -7,15 +7,19 @@
 //   TARVOLIN_WEB_OUT         the browser's profile and home, and pictures of failed comparisons
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { appendFileSync, copyFileSync, cpSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from 'node:zlib';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { browser_version, close_browser, launch } from './browsers.mjs';
 import { read_png, screen_hash } from './canvas.mjs';
 import { serve } from './serve.mjs';
+import { nginx } from './nginx.mjs';
+import { get } from 'node:http';
 import {
-  HOLD_MS, canvas_centre, expect_message, expect_screen, hold, hold_key, page_status, pixel_at,
+  HOLD_MS, canvas_centre, expect_message, expect_screen, hold, hold_key, key_value, page_status, pixel_at,
   wait_for, wait_for_frames, wait_for_state,
 } from './page.mjs';
 
@@ -30,6 +34,7 @@ const HELP_TEXT = {
   5: 'Aendern der Ringe mit den Tasten 1,2,3,4,5 bzw. Q,W,E,R,T',
 };
 const UP_KEYS = ['Digit1', 'Digit2', 'Digit3', 'Digit4', 'Digit5'];
+const DOWN_KEYS = ['KeyQ', 'KeyW', 'KeyE', 'KeyR', 'KeyT'];
 // 4700 Ohm, 5 %: yellow, violet, red, gold with 4 rings; yellow, violet, black, brown, gold
 // with 5. Per ring, how often its up key is pressed from the all-zero start, and the ring's
 // centre column, whose colour each stroke changes.
@@ -192,30 +197,139 @@ describe(`the page in ${browser_name}`, () => {
     await step(page, KEYBOARD, 'ArrowDown');
   });
 
+  // What the screen shows, in words, in the page's live region: after a menu step, after
+  // 4700 Ohm 5 % in both calculators (the lines as the screen prints them, the rings by their
+  // colours' names), on the help screen. In Chromium also as the accessibility tree has it.
+  const SCREEN_TEXTS = {
+    menu: 'Menü: Tarvolin 5Ringe ausgewählt (2 von 4: Tarvolin 4Ringe, Tarvolin 5Ringe, Hilfe, ' +
+      'Beenden). Pfeil hoch und runter wählt, Enter startet.',
+    4: 'Rechner mit 4 Ringen. Ring 1, erste Ziffer: gelb. Ring 2, zweite Ziffer: violett. ' +
+      'Ring 3, Multiplikator: rot. Ring 4, Toleranz: gold. Ziffern = 4 7. Multi= x 100 Ohm. ' +
+      'Toleranz= 5%. R = 4700.0 Ohm. Rmin= 4465.00 Ohm. Rmax= 4935.00 Ohm.',
+    5: 'Rechner mit 5 Ringen. Ring 1, erste Ziffer: gelb. Ring 2, zweite Ziffer: violett. ' +
+      'Ring 3, dritte Ziffer: schwarz. Ring 4, Multiplikator: braun. Ring 5, Toleranz: gold. ' +
+      'Ziffern = 4 7 0. Multi= x 10 Ohm. Toleranz= 5%. R = 4700.0 Ohm. Rmin= 4465.00 Ohm. ' +
+      'Rmax= 4935.00 Ohm.',
+  };
+  const screen_text = (page) => page.$eval('#screen-text', (e) => ({
+    text: e.textContent, live: e.getAttribute('aria-live'), atomic: e.getAttribute('aria-atomic'),
+  }));
+  const expect_screen_text = (page, text) => wait_for(() => screen_text(page), (s) => s.text === text,
+                                                      (s) => `screen text "${s.text}", expected "${text}"`);
+  // The names that the accessibility tree gives its nodes, joined.
+  const ax_names = async (page) => {
+    const session = await page.createCDPSession();
+    const { nodes } = await session.send('Accessibility.getFullAXTree');
+    await session.detach();
+    return nodes.map((node) => `${node.role?.value}:${node.name?.value ?? ''}`);
+  };
+  test('the screen as text in a live region', async (t) => {
+    const page = await new_page(t);
+    await open_page(page, server.url);
+    await expect_screen_text(page, SCREEN_TEXTS.menu.replace('5Ringe ausgewählt (2', '4Ringe ausgewählt (1'));
+    const region = await screen_text(page);
+    assert.deepEqual([region.live, region.atomic], ['polite', 'true']);
+    await step(page, KEYBOARD, 'ArrowDown');
+    await expect_screen_text(page, SCREEN_TEXTS.menu);
+    await step(page, KEYBOARD, 'ArrowUp');
+    for (const calculator of CALCULATORS) {
+      if (calculator.item > 0) await step(page, KEYBOARD, 'ArrowDown');
+      await step(page, KEYBOARD, 'Enter');
+      await set_rings(page, KEYBOARD, calculator);
+      await expect_screen(page, references[calculator.picture], `text-${calculator.picture}`, out);
+      await expect_screen_text(page, SCREEN_TEXTS[calculator.rings]);
+      if (browser_name === 'chromium')
+        assert.ok((await ax_names(page)).some((name) => name.includes(SCREEN_TEXTS[calculator.rings])),
+                  'the text in the accessibility tree');
+      await step(page, KEYBOARD, 'Escape');
+    }
+    await step(page, KEYBOARD, 'ArrowDown');
+    await step(page, KEYBOARD, 'Enter');
+    const help = await wait_for(() => screen_text(page), (s) => s.text.startsWith('Hilfe:'),
+                                (s) => `screen text "${s.text}" on the help screen`);
+    for (const part of [' grün: 5, x 100 kOhm, 0.5%.', ' weiß: 9, x 1 GOhm, -.', ' Zurueck ESC.'])
+      assert.ok(help.text.includes(part), `"${part}" in the help screen's text`);
+    // Shown as a line on request.
+    const shown = () => page.$eval('#screen-text', (e) => e.getBoundingClientRect().width > 1);
+    assert.equal(await shown(), false);
+    await page.click('#screen-text-toggle');
+    assert.equal(await shown(), true);
+  });
+
+  // Each touch key answers a plain click (a switch, a screen reader's action) and Space or Enter
+  // while it has the focus, stepping its ring; its name says what it does; the row is a group.
+  const TOUCH_NAMES = {
+    ArrowUp: 'Nach oben', ArrowDown: 'Nach unten', Enter: 'Auswählen (Enter)', Escape: 'Zurück (Esc)',
+    F1: 'Tastenhilfe (F1)',
+    ...Object.fromEntries([1, 2, 3, 4, 5].map((i) => [`Digit${i}`, `Ring ${i}: nächste Farbe`])),
+    ...Object.fromEntries(['Q', 'W', 'E', 'R', 'T'].map((k, i) => [`Key${k}`, `Ring ${i + 1}: vorige Farbe`])),
+  };
+  test('the touch keys by a plain click, Space and Enter', async (t) => {
+    const page = await new_page(t, PHONE_VIEW);
+    await open_page(page, server.url);
+    const keys = await page.$eval('#touch-keys', (group) => ({
+      role: group.getAttribute('role'), name: group.getAttribute('aria-label'),
+      names: Object.fromEntries([...group.querySelectorAll('button')].map((b) => [b.dataset.code, b.getAttribute('aria-label')])),
+    }));
+    assert.deepEqual(keys, { role: 'group', name: 'Tasten zum Antippen', names: TOUCH_NAMES });
+    if (browser_name === 'chromium') {
+      const names = await ax_names(page);
+      for (const name of ['group:Tasten zum Antippen', ...Object.values(TOUCH_NAMES).map((n) => `button:${n}`)])
+        assert.ok(names.includes(name), `${name} in the accessibility tree`);
+    }
+    const plain_click = (code) => page.$eval(`#touch-keys button[data-code="${code}"]`, (b) => b.click());
+    const keyed = (key) => async (code) => {
+      await page.focus(`#touch-keys button[data-code="${code}"]`);
+      await page.keyboard.press(key === 'Space' ? ' ' : key_value(browser_name, key));
+    };
+    const stroke_by = async (press, code, what) => {
+      const before = await screen_hash(page);
+      await press(code);
+      await wait_for(() => screen_hash(page), (h) => h !== before, () => `no new screen after ${code} by ${what}`);
+    };
+    await stroke_by(plain_click, 'ArrowDown', 'a click');
+    await stroke_by(keyed('Enter'), 'Enter', 'Enter');
+    const calculator = CALCULATORS[1];
+    for (const [ring, x] of calculator.centres.entries()) {
+      const colour = async () => (await pixel_at(page, x, RING_ROW)).join();
+      const start = await colour();
+      await stroke_by(plain_click, UP_KEYS[ring], 'a click');
+      assert.notEqual(await colour(), start, `ring ${ring + 1} stepped by a click`);
+      await stroke_by(keyed('Space'), DOWN_KEYS[ring], 'Space');
+      assert.equal(await colour(), start, `ring ${ring + 1} stepped back by Space`);
+    }
+    await stroke_by(keyed('Space'), 'Escape', 'Space');
+    await expect_screen_text(page, SCREEN_TEXTS.menu);
+  });
+
   // Each canvas pixel a square of whole device pixels, also on a large and a HiDPI screen, at
-  // least `scale` of them across in that view, the whole canvas inside it.
+  // least `scale` of them across in that view, the whole canvas inside it; and still on a device
+  // pixel after the page has grown past the view (the licence note opened), which moves the
+  // canvas without a resize. The canvas is measured as painted: after an animation frame, since
+  // between a change of the view and the page's next frame the layout is the old view's.
   const VIEWS = [
     { width: 800, height: 700, deviceScaleFactor: 1, scale: 1 },
     { width: 1920, height: 1200, deviceScaleFactor: 1, scale: 2 },
     { width: 1280, height: 900, deviceScaleFactor: 2, scale: 3 },
   ];
+  const painted_canvas = (page) => page.evaluate(async () => {
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    return {
+      across: (box.width * devicePixelRatio) / 640, down: (box.height * devicePixelRatio) / 480,
+      left: box.left * devicePixelRatio, top: box.top * devicePixelRatio,
+      inside: box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= innerHeight,
+      rendering: getComputedStyle(canvas).imageRendering,
+    };
+  });
   test('the canvas at a whole scale with sharp pixels', async (t) => {
     const page = await new_page(t);
     await open_page(page, server.url);
     for (const view of VIEWS) {
       await page.setViewport(view);
-      const shown = await wait_for(
-        () => page.evaluate(() => {
-          const canvas = document.getElementById('screen');
-          const box = canvas.getBoundingClientRect();
-          return {
-            across: (box.width * devicePixelRatio) / 640, down: (box.height * devicePixelRatio) / 480,
-            left: box.left * devicePixelRatio, top: box.top * devicePixelRatio,
-            inside: box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= innerHeight,
-            rendering: getComputedStyle(canvas).imageRendering,
-          };
-        }),
-        (s) => s.across >= view.scale, (s) => `scale ${s.across} in a ${view.width} x ${view.height} view`);
+      const shown = await wait_for(() => painted_canvas(page), (s) => s.across >= view.scale,
+                                   (s) => `scale ${s.across} in a ${view.width} x ${view.height} view`);
       const where = `in a ${view.width} x ${view.height} view at ${view.deviceScaleFactor} x`;
       assert.ok(Number.isInteger(shown.across) && shown.down === shown.across,
                 `a whole scale, the same across and down ${where}: ${shown.across} x ${shown.down}`);
@@ -223,6 +337,75 @@ describe(`the page in ${browser_name}`, () => {
       assert.ok(shown.inside, `the whole canvas in the view ${where}`);
       assert.match(shown.rendering, /pixelated|crisp-edges/);
     }
+    await page.setViewport(VIEWS[0]);
+    await page.evaluate(() => { document.getElementById('licences').open = true; });
+    const moved = await painted_canvas(page);
+    assert.ok(Number.isInteger(moved.left) && Number.isInteger(moved.top),
+              `on a device pixel with the licence note open: (${moved.left}, ${moved.top})`);
+  });
+
+  // From a small phone up, upright and sideways: the canvas and every touch key inside the view
+  // with nothing to scroll, and nothing moved after the first frame (layout shifts without a
+  // recent input, as the browser reports them: Chromium's alone). Touch views in Chromium only,
+  // whose driver can emulate a touch screen; Firefox takes the narrow ones by their width.
+  const TOUCH_VIEWS = [
+    { width: 320, height: 480, deviceScaleFactor: 2, hasTouch: true, isMobile: true },
+    { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+    { width: 844, height: 390, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+    { width: 1366, height: 657, deviceScaleFactor: 1, hasTouch: true },
+    { width: 1280, height: 900, deviceScaleFactor: 1 },
+  ].filter((view) => browser_name === 'chromium' || !view.hasTouch || view.width <= 700);
+  for (const view of TOUCH_VIEWS) {
+    test(`canvas and keys in a ${view.width} x ${view.height} view, nothing to scroll or shift`, async (t) => {
+      const page = await new_page(t, view);
+      await page.evaluateOnNewDocument(() => {
+        window.test_shifts = [];
+        if (typeof PerformanceObserver === 'function' && PerformanceObserver.supportedEntryTypes?.includes('layout-shift'))
+          new PerformanceObserver((list) => {
+            for (const entry of list.getEntries()) if (!entry.hadRecentInput) window.test_shifts.push(entry.value);
+          }).observe({ type: 'layout-shift', buffered: true });
+      });
+      await open_page(page, server.url);
+      await wait_for_frames(page, (await page_status(page)).frames, 5);
+      const shown = await page.evaluate(async () => {
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        const inside = (e) => {
+          const box = e.getBoundingClientRect();
+          return box.width > 0 && box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= innerHeight;
+        };
+        const root = document.documentElement;
+        const keys = [...document.querySelectorAll('#touch-keys button')];
+        return {
+          canvas: inside(document.getElementById('screen')),
+          keys_shown: keys[0].getBoundingClientRect().width > 0,
+          keys_outside: keys.filter((key) => !inside(key)).map((key) => key.dataset.code),
+          scroll: [root.scrollWidth - root.clientWidth, root.scrollHeight - root.clientHeight],
+          shifts: window.test_shifts,
+        };
+      });
+      assert.ok(shown.canvas, 'the canvas inside the view');
+      assert.equal(shown.keys_shown, !!view.hasTouch || view.width <= 700, 'the touch keys shown on a touch screen');
+      if (shown.keys_shown) assert.deepEqual(shown.keys_outside, [], 'touch keys outside the view');
+      assert.deepEqual(shown.scroll, [0, 0], 'nothing to scroll');
+      assert.deepEqual(shown.shifts, [], 'layout shifts');
+    });
+  }
+
+  // The menu and the help screen, which redraw as fast as they may, present at most once per
+  // display frame in the browser.
+  test('the menu presents once per display frame', async (t) => {
+    const page = await new_page(t);
+    await open_page(page, server.url);
+    const counted = await page.evaluate(() => new Promise((resolve) => {
+      const start = window.tarvolin_frames;
+      let display = 0;
+      (function count() {
+        if (++display > 60) resolve({ presented: window.tarvolin_frames - start, display: display - 1 });
+        else requestAnimationFrame(count);
+      })();
+    }));
+    assert.ok(counted.presented <= counted.display + 2,
+              `${counted.presented} frames presented in ${counted.display} display frames`);
   });
 
   // A key goes down, then the page loses the keyboard: hidden behind another tab, or the window
@@ -275,6 +458,100 @@ describe(`the page in ${browser_name}`, () => {
     await step(page, KEYBOARD, 'Enter');
     await expect_screen(page, references.help, 'offline-help', out);
   });
+});
+
+// A new build reaches a returning visitor by the second visit after it is on the host, from a
+// host that lets every file be cached for a year: the first visit after the update says that
+// it was fetched, the second runs it, its script with its own files.
+export async function new_build_reaches(page, server, url, folder_b) {
+  await page.goto(url);
+  await wait_for_state(page, 'running');
+  await wait_for(() => page.evaluate(async () => !!(await navigator.serviceWorker.getRegistration())?.active),
+                 (active) => active, () => 'no active service worker');
+  server.serve_folder(folder_b);
+  await page.goto(url);
+  await wait_for_state(page, 'running');
+  await wait_for(() => page.$eval('#update', (e) => (e.hidden ? '' : e.textContent)),
+                 (text) => text.startsWith('Eine neue Fassung von Tarvolin ist geladen'),
+                 (text) => `update line "${text}" on the first visit after the update`);
+  await page.goto(url);
+  await wait_for_state(page, 'running');
+  const build = await page.evaluate(() => ({
+    script: window.tarvolin_build ?? 'a', page: document.querySelector('meta[name="tarvolin-build"]')?.content ?? 'a',
+  }));
+  assert.deepEqual(build, { script: 'b', page: 'b' }, 'the new build on the second visit after the update');
+}
+
+// A copy of the page as the next build: the same program with a mark in its script and page and
+// another cache name, each with its compressed copies.
+export function next_build(web, folder) {
+  rmSync(folder, { recursive: true, force: true });
+  cpSync(web, folder, { recursive: true });
+  appendFileSync(join(folder, 'tarvolin.js'), "\nwindow.tarvolin_build = 'b';\n");
+  const edit = (name, from, to) => writeFileSync(join(folder, name), readFileSync(join(folder, name), 'utf8').replace(from, to));
+  edit('index.html', '<head>', '<head>\n<meta name="tarvolin-build" content="b">');
+  edit('sw.js', /tarvolin-([0-9a-f]+)/, 'tarvolin-$1b');
+  for (const name of ['tarvolin.js', 'index.html', 'sw.js']) {
+    const bytes = readFileSync(join(folder, name));
+    writeFileSync(join(folder, `${name}.gz`), gzipSync(bytes));
+    writeFileSync(join(folder, `${name}.br`), brotliCompressSync(bytes));
+  }
+}
+
+test('a new build through a host that caches for a year', async (t) => {
+  const folder_b = join(out, 'next-build');
+  next_build(web_dir, folder_b);
+  const server = await serve(web_dir, { year: true });
+  t.after(() => server.close());
+  const page = await new_page(t);
+  await new_build_reaches(page, server, server.url, folder_b);
+});
+
+// Through Debian's nginx, configured as the packaging README says: the compressed copies served
+// as they are, the page, a new build on the host reaching the visitor, the page offline after.
+test('the page through nginx', async (t) => {
+  const folder_b = join(out, 'next-build-nginx');
+  next_build(web_dir, folder_b);
+  const host = await nginx(web_dir, join(out, 'nginx'));
+  t.after(() => host.close());
+  const served = await new Promise((resolve, reject) => {
+    get(`${host.url}tarvolin.wasm`, { headers: { 'Accept-Encoding': 'br' } }, (response) => {
+      response.resume();
+      resolve([response.headers['content-encoding'], response.headers['content-type']]);
+    }).on('error', reject);
+  });
+  assert.deepEqual(served, ['br', 'application/wasm'], 'the wasm as its brotli copy');
+  const page = await new_page(t);
+  await new_build_reaches(page, host, host.url, folder_b);
+  await expect_screen(page, references.menu, 'nginx-menu', out);
+  await host.close();
+  await page.reload();
+  await wait_for_state(page, 'running');
+  await expect_screen(page, references.menu, 'nginx-offline-menu', out);
+  await step(page, KEYBOARD, 'ArrowDown');
+  await step(page, KEYBOARD, 'ArrowDown');
+  await step(page, KEYBOARD, 'Enter');
+  await expect_screen(page, references.help, 'nginx-offline-help', out);
+});
+
+// The folder as a host takes it: beside every file its gzip and brotli copies of the same bytes;
+// the manifest with its id and the icons an install asks for, each there at its size.
+test('the folder for a host: compressed copies, manifest and icons', { skip: browser_name !== 'chromium' && 'once, with chromium' }, () => {
+  const plain = readdirSync(web_dir).filter((name) => !/\.(gz|br)$/.test(name));
+  for (const name of plain) {
+    const bytes = readFileSync(join(web_dir, name));
+    assert.ok(gunzipSync(readFileSync(join(web_dir, `${name}.gz`))).equals(bytes), `${name}.gz`);
+    assert.ok(brotliDecompressSync(readFileSync(join(web_dir, `${name}.br`))).equals(bytes), `${name}.br`);
+  }
+  const manifest = JSON.parse(readFileSync(join(web_dir, 'manifest.webmanifest'), 'utf8'));
+  assert.equal(manifest.id, './');
+  const icons = manifest.icons.map((icon) => `${icon.sizes} ${icon.purpose ?? 'any'}`);
+  for (const wanted of ['192x192 any', '512x512 any', '512x512 maskable'])
+    assert.ok(icons.includes(wanted), `an icon ${wanted}`);
+  for (const icon of manifest.icons) {
+    const size = execFileSync('identify', ['-format', '%wx%h', join(web_dir, icon.src)]).toString();
+    assert.equal(size, icon.sizes, icon.src);
+  }
 });
 
 // The single file needs nothing beside it: opened from a folder of its own, every request it
