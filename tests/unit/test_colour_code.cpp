@@ -172,8 +172,9 @@ TEST(Tables, HoldTheColourCodeColours)
     EXPECT_EQ(multiplier_colours[1], PAL_GOLD);
     double factor = 0.01;
     for (int i = 0; i < MULTIPLIER_COUNT; i++, factor *= 10) {
-        if (i >= 2)
+        if (i >= 2) {
             EXPECT_EQ(multiplier_colours[i], digit_colours[i - 2]) << "multiplier row " << i;
+        }
         EXPECT_STREQ(multiplier_labels[i], multiplier_texts[i]);
         EXPECT_EQ(multiplier_factors[i], static_cast<float>(factor)) << "multiplier row " << i;
     }
@@ -185,9 +186,10 @@ TEST(Tables, HoldTheColourCodeColours)
     EXPECT_EQ(tolerance_colours[0], PAL_SILVER);
     EXPECT_EQ(tolerance_colours[1], PAL_GOLD);
     for (int i = 0; i < TOLERANCE_COUNT; i++) {
-        if (tolerance_digits[i] >= 0)
+        if (tolerance_digits[i] >= 0) {
             EXPECT_EQ(tolerance_colours[i], digit_colours[tolerance_digits[i]])
                 << "tolerance row " << i;
+        }
         EXPECT_STREQ(tolerance_labels[i], tolerance_texts[i]);
         // The fraction is the label's percentage.
         EXPECT_EQ(tolerance_fractions[i],
