@@ -47,7 +47,7 @@ EM_JS(void, browser_put_screen, (const unsigned char *rgba, int w, int h), {
       Module.tarvolinPutScreen(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h);
 });
 /* Waits for the browser's next frame (requestAnimationFrame); in a hidden page, whose frames
- * stop, for a timeout of a second's tenth instead, so the program goes on slowly there. */
+ * stop, for a tenth of a second instead, so the program goes on slowly there. */
 EM_JS(void, browser_wait_frame, (void), {
    Asyncify.handleSleep(function(wake_up) {
       var done = false;
