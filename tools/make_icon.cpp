@@ -109,12 +109,32 @@ static bool write_xpm(BITMAP *icon, const char *name)
     return std::fclose(file) == 0;
 }
 
+// The background, which the icons leave transparent, as the 8-bit colour that the screens show:
+// "#rrggbb", for the build's other parts (the icon files, the page) to take it from here.
+static bool write_background(const char *name)
+{
+    std::FILE *file = std::fopen(name, "w");
+    if (!file)
+        return false;
+    const RGB &rgb = default_palette[ICON_BACKGROUND];
+    std::fprintf(file, "#%02x%02x%02x\n", _rgb_scale_6[rgb.r], _rgb_scale_6[rgb.g],
+                 _rgb_scale_6[rgb.b]);
+    return std::fclose(file) == 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--background") == 0) {
+        if (write_background(argv[2]))
+            return 0;
+        std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
+        return 1;
+    }
     const bool xpm = argc == 4 && std::strcmp(argv[1], "--xpm") == 0;
     const int size = argc >= 3 ? std::atoi(argv[argc - 2]) : 0;
     if ((argc != 3 && !xpm) || size < MIN_SIZE || size > MAX_SIZE) {
-        std::fprintf(stderr, "usage: make_icon SIZE OUT.bmp | make_icon --xpm SIZE OUT.xpm\n");
+        std::fprintf(stderr, "usage: make_icon SIZE OUT.bmp | make_icon --xpm SIZE OUT.xpm | "
+                             "make_icon --background OUT.txt\n");
         return 2;
     }
     const char *out = argv[argc - 1];

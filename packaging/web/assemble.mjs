@@ -1,6 +1,7 @@
-// assemble.mjs OUT PARTS PROGRAM ICONS LICENCE...: makes the page's folder OUT from the page's
-// parts (PARTS, packaging/web/), the program's build (PROGRAM: tarvolin.js, tarvolin.wasm,
-// tarvolin.data) and the native build's icons (ICONS: SIZExSIZE/tarvolin.png), with the
+// assemble.mjs OUT PARTS PROGRAM ICONS BACKGROUND LICENCE...: makes the page's folder OUT from the
+// page's parts (PARTS, packaging/web/), the program's build (PROGRAM: tarvolin.js, tarvolin.wasm,
+// tarvolin.data) and the native build's icons (ICONS: SIZExSIZE/tarvolin.png) and background
+// colour (the file BACKGROUND, "#rrggbb", which stands for @BACKGROUND@ in the parts), with the
 // licences (files of "Title=path") in its licence note:
 //   OUT/index.html, page.css, page.js, manifest.webmanifest, icon-*.png, the program's three
 //   files, and sw.js, the service worker that caches them all; beside each file its .gz and .br;
@@ -11,13 +12,16 @@ import path from 'node:path';
 import crypto from 'node:crypto';
 import zlib from 'node:zlib';
 
-const [out, parts, program, icons, ...licences] = process.argv.slice(2);
+const [out, parts, program, icons, backgroundFile, ...licences] = process.argv.slice(2);
 if (!licences.length) {
-  console.error('usage: assemble.mjs OUT PARTS PROGRAM ICONS TITLE=LICENCE...');
+  console.error('usage: assemble.mjs OUT PARTS PROGRAM ICONS BACKGROUND TITLE=LICENCE...');
   process.exit(2);
 }
 const read = (file) => fs.readFileSync(file);
 const text = (file) => fs.readFileSync(file, 'utf8');
+const background = text(backgroundFile).trim();
+// A part of the page, with the screens' background colour put in.
+const part = (name) => text(path.join(parts, name)).replaceAll('@BACKGROUND@', background);
 const escapeHtml = (s) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 // In an inline script, nothing may close the script element.
 const inlineScript = (s) => s.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
@@ -26,7 +30,7 @@ const licenceNote = licences.map((entry) => {
   const at = entry.indexOf('=');
   return `<h3>${escapeHtml(entry.slice(0, at))}</h3>\n<pre>${escapeHtml(text(entry.slice(at + 1)).trim())}</pre>`;
 }).join('\n');
-const page = text(path.join(parts, 'index.html')).replace('<!--LICENCES-->', () => licenceNote);
+const page = part('index.html').replace('<!--LICENCES-->', () => licenceNote);
 
 fs.rmSync(out, { recursive: true, force: true });
 fs.mkdirSync(out, { recursive: true });
@@ -39,7 +43,7 @@ const put = (name, bytes) => {
 put('index.html', page.replace('<!--SCRIPTS-->',
   '<script src="page.js"></script>\n<script src="tarvolin.js"></script>'));
 for (const name of ['page.css', 'page.js', 'manifest.webmanifest'])
-  put(name, read(path.join(parts, name)));
+  put(name, Buffer.from(part(name)));
 for (const name of ['tarvolin.js', 'tarvolin.wasm', 'tarvolin.data'])
   put(name, read(path.join(program, name)));
 for (const size of [32, 128, 256])

@@ -331,7 +331,7 @@
   Module.printErr = function (text) { if (window.console) console.warn(text); };
 
   // Until the program draws, the canvas shows the program's background (index 11).
-  context.fillStyle = '#55ffff';
+  context.fillStyle = '@BACKGROUND@';
   context.fillRect(0, 0, canvas.width, canvas.height);
   fit();
   // The page shows from the first animation frame on, when the layout's observer has refitted

@@ -9,7 +9,7 @@ endforeach()
 foreach(name tarvolin-192 tarvolin-512 tarvolin-maskable-512)
   list(APPEND web_icons ${TARVOLIN_NATIVE_BUILD}/icons/web/${name}.png)
 endforeach()
-require_native_files(${native_data_files} ${web_icons})
+require_native_files(${native_data_files} ${web_icons} ${TARVOLIN_NATIVE_BUILD}/background.txt)
 set(ALLEGRO_LICENCE ${ALLEGRO_BROWSER_PREFIX}/license.txt)
 
 # The program waits in its own loops (the screens, allegro_message) as on the desktop; ASYNCIFY
@@ -37,10 +37,12 @@ find_program(NODE node REQUIRED)
 add_custom_command(OUTPUT ${TARVOLIN_PAGE_DIR}/index.html ${TARVOLIN_PAGE_DIR}/tarvolin.html
   COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/packaging/web/assemble.mjs ${TARVOLIN_PAGE_DIR}
     ${CMAKE_SOURCE_DIR}/packaging/web ${CMAKE_BINARY_DIR} ${TARVOLIN_NATIVE_BUILD}/icons
+    ${TARVOLIN_NATIVE_BUILD}/background.txt
     "Tarvolin (MIT-Lizenz)=${CMAKE_SOURCE_DIR}/LICENSE"
     "Tarvolin und die Schriften in fonts.dat (DejaVu, Bitstream Vera)=${CMAKE_SOURCE_DIR}/packaging/copyright"
     "Allegro 4.4, im Programm enthalten (Giftware)=${ALLEGRO_LICENCE}"
-  DEPENDS tarvolin ${page_sources} ${web_icons} ${CMAKE_SOURCE_DIR}/LICENSE
+  DEPENDS tarvolin ${page_sources} ${web_icons} ${TARVOLIN_NATIVE_BUILD}/background.txt
+    ${CMAKE_SOURCE_DIR}/LICENSE
     ${CMAKE_SOURCE_DIR}/packaging/copyright ${ALLEGRO_LICENCE}
   VERBATIM)
 add_custom_target(page ALL DEPENDS ${TARVOLIN_PAGE_DIR}/index.html)
