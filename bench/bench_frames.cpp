@@ -42,8 +42,7 @@ static void private_copy_cost(benchmark::State &state, const char *name)
     const size_t max_bytes = size_t{FONT_FILE_MAX_BYTES};
     for (auto _ : state) {
         std::vector<unsigned char> bytes;
-        if (!read_regular_file(name, max_bytes, bytes) || !make_private_folder() ||
-            !write_private_copy(name, bytes)) {
+        if (!read_regular_file(name, max_bytes, bytes) || !write_private_copy(name, bytes)) {
             state.SkipWithError("the file could not be taken in");
             break;
         }

@@ -6,7 +6,6 @@
 #include "private_copy.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 const char FONT_FILE[] = "fonts.dat";
@@ -54,13 +53,13 @@ static_assert(DATA_FILE_FONTS == 0 && DATA_FILE_HELP_PICTURE == 1, "KIND_FILES's
 // once they are written. A program that ends during a load removes the folder as it goes.
 static bool take_in(DataFileKind kind)
 {
-    static const int removed_at_exit = std::atexit(remove_private_folder);
-    static_cast<void>(removed_at_exit);
+    static const bool removed_at_the_end = (remove_private_folder_at_the_end(), true);
+    static_cast<void>(removed_at_the_end);
     const KindFile &file = KIND_FILES[kind];
     remove_private_copy(file.name);
     std::vector<unsigned char> bytes;
     return read_regular_file(file.name, file.max_bytes, bytes) && file.starts_right(bytes) &&
-           make_private_folder() && write_private_copy(file.name, bytes);
+           write_private_copy(file.name, bytes);
 }
 
 bool file_survives_trial(DataFileKind kind, DrawingPlace place, bool checked)

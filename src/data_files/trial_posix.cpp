@@ -6,6 +6,7 @@
 #include "private_copy.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,8 +29,9 @@ int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile
 // The signals that end a process. The library's handlers for some of them would shut it down
 // over the X connection that the child shares with the program: the child dies of them as any
 // process does, and of SIGALRM at its time limit.
-static const int ENDING_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGILL, SIGFPE,  SIGABRT, SIGTERM, SIGINT,
-                                     SIGQUIT, SIGTRAP, SIGSYS, SIGALRM, SIGXCPU, SIGXFSZ, SIGPIPE};
+static const int ENDING_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,  SIGABRT,
+                                     SIGTERM, SIGINT,  SIGHUP,  SIGQUIT, SIGTRAP,
+                                     SIGSYS,  SIGALRM, SIGXCPU, SIGXFSZ, SIGPIPE};
 
 enum { CHILD_OVER_CAP = 3 };
 
@@ -75,8 +77,13 @@ static void cap_memory()
 
 // The child has only this thread; it touches no X connection (memory bitmaps only) and takes
 // none of the library's locks, which the program's other threads may have held at the fork.
-[[noreturn]] static void run_child(DataFileKind kind, DrawingPlace place, bool checked)
+[[noreturn]] static void run_child(DataFileKind kind, DrawingPlace place, bool checked,
+                                   pid_t program)
 {
+    // A program that ends takes its trial with it; one that ended before this line is seen.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != program)
+        _exit(1);
     for (int s : ENDING_SIGNALS)
         std::signal(s, SIG_DFL);
     sigset_t none;
@@ -110,11 +117,12 @@ Trial *start_trial(DataFileKind kind, DrawingPlace place, bool checked)
     struct sigaction child_action;
     if (sigaction(SIGCHLD, nullptr, &child_action) == 0 && child_action.sa_handler == SIG_IGN)
         std::signal(SIGCHLD, SIG_DFL);
+    const pid_t program = getpid();
     const pid_t child = fork();
     if (child < 0)
         return nullptr;
     if (child == 0)
-        run_child(kind, place, checked);
+        run_child(kind, place, checked, program);
     return new Trial{child};
 }
 
