@@ -53,8 +53,7 @@ static_assert(DATA_FILE_FONTS == 0 && DATA_FILE_HELP_PICTURE == 1, "KIND_FILES's
 // once they are written. A program that ends during a load removes the folder as it goes.
 static bool take_in(DataFileKind kind)
 {
-    static const bool removed_at_the_end = (remove_private_folder_at_the_end(), true);
-    static_cast<void>(removed_at_the_end);
+    remove_private_folder_at_the_end();
     const KindFile &file = KIND_FILES[kind];
     remove_private_copy(file.name);
     std::vector<unsigned char> bytes;

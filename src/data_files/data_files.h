@@ -83,6 +83,13 @@ bool trial_work(DataFileKind kind, DrawingPlace place, bool checked);
 // that loads the data files calls it first in main.
 void run_trial_if_asked(int argc, char **argv);
 
+// Makes the program's end take the private folder with it: its exit, and on POSIX systems
+// SIGTERM, SIGINT and SIGHUP, which end it at once, as they would without a handler, in place
+// of the library's handlers, which would shut the library down over whatever frame the signal
+// interrupted (an abort, or a wait for a lock that frame holds). The start-up calls it right
+// after allegro_init; the first load calls it for any other program.
+void remove_private_folder_at_the_end();
+
 // Takes the font file in and starts its trial, so that the child works while the
 // caller goes on (the start-up calls it before the input drivers start). The next
 // load_font_file takes that trial's outcome and its copy in place of its own; the loads after it

@@ -18,13 +18,9 @@ bool read_regular_file(const char *name, size_t max_bytes, std::vector<unsigned 
 // copy cannot be written there (the place is full, or unusable), the folder goes and the next
 // place is tried. `name` is a string that lives as long as the program.
 bool write_private_copy(const char *name, const std::vector<unsigned char> &bytes);
-// The folder goes with its last copy, or whole at the program's end.
+// The folder goes with its last copy, or whole at the program's end
+// (remove_private_folder_at_the_end, data_files.h).
 void remove_private_copy(const char *name);
-// Makes the program's end take the folder with it: its exit, and on POSIX systems SIGTERM,
-// SIGINT and SIGHUP, which end it at once, in place of the library's handlers, which would
-// shut the library down over the frame that the signal interrupted. Called once the library is
-// up, before the first copy.
-void remove_private_folder_at_the_end();
 // Makes the private folder the working directory for a load of a copy by its name, and back.
 bool enter_private_folder();
 void leave_private_folder();

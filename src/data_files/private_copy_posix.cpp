@@ -4,6 +4,8 @@
 // that a rename of the folder or of anything around it changes nothing (private_copy.h).
 #include "private_copy.h"
 
+#include "data_files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -300,6 +302,10 @@ static const int PROGRAM_ENDING_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 
 void remove_private_folder_at_the_end()
 {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     std::atexit(remove_whole_folder);
     struct sigaction action = {};
     action.sa_handler = end_by_signal;

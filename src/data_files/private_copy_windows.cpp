@@ -3,6 +3,8 @@
 // by a handle that lets no one rename or remove it while it is the run's (private_copy.h).
 #include "private_copy.h"
 
+#include "data_files.h"
+
 #include <winalleg.h>
 
 #include <cstdint>
@@ -139,7 +141,11 @@ void remove_private_copy(const char *name)
 }
 
 // A window program has no console whose keys could end it; its end is its exit.
-void remove_private_folder_at_the_end() { std::atexit(remove_whole_folder); }
+void remove_private_folder_at_the_end()
+{
+    static const int registered = std::atexit(remove_whole_folder);
+    static_cast<void>(registered);
+}
 
 bool enter_private_folder()
 {
