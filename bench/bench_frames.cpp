@@ -31,8 +31,7 @@ static void enter_cost(benchmark::State &state, BenchScreen which)
 static void trial_cost(benchmark::State &state, DataFileKind kind)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            file_survives_trial(kind, font_drawing_place(SCREEN_W, SCREEN_H), true));
+        benchmark::DoNotOptimize(file_survives_trial(kind, font_drawing_place(SCREEN_W, SCREEN_H)));
 }
 
 // Taking a file in: reading it once and writing its copy into the private folder, then removing

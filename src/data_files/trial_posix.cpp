@@ -77,8 +77,7 @@ static void cap_memory()
 
 // The child has only this thread; it touches no X connection (memory bitmaps only) and takes
 // none of the library's locks, which the program's other threads may have held at the fork.
-[[noreturn]] static void run_child(DataFileKind kind, DrawingPlace place, bool checked,
-                                   pid_t program)
+[[noreturn]] static void run_child(DataFileKind kind, DrawingPlace place, pid_t program)
 {
     // A program that ends takes its trial with it; one that ended before this line is seen.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -101,7 +100,7 @@ static void cap_memory()
     const rlimit processor = {TRIAL_CPU_SECONDS, TRIAL_CPU_SECONDS + 1};
     setrlimit(RLIMIT_CPU, &processor);
     alarm(TRIAL_WALL_SECONDS);
-    _exit(enter_private_folder() && trial_work(kind, place, checked) ? 0 : 1);
+    _exit(enter_private_folder() && trial_work(kind, place) ? 0 : 1);
 }
 
 struct Trial {
@@ -110,7 +109,7 @@ struct Trial {
 
 // A fork after the library is up gives the child the very colour depth and conversion state
 // of the program's own load.
-Trial *start_trial(DataFileKind kind, DrawingPlace place, bool checked)
+Trial *start_trial(DataFileKind kind, DrawingPlace place)
 {
     // Where the program was started with SIGCHLD ignored, its children would be reaped away
     // from under waitpid.
@@ -122,7 +121,7 @@ Trial *start_trial(DataFileKind kind, DrawingPlace place, bool checked)
     if (child < 0)
         return nullptr;
     if (child == 0)
-        run_child(kind, place, checked, program);
+        run_child(kind, place, program);
     return new Trial{child};
 }
 

@@ -18,15 +18,6 @@
 
 enum { POLL_MS = 5, TRIAL_END_MS = 5000 };
 
-// kind                     word on the command line
-static const struct {
-    DataFileKind kind;
-    const char *word;
-} KIND_WORDS[] = {
-    {DATA_FILE_FONTS, "fonts"},
-    {DATA_FILE_HELP_PICTURE, "picture"},
-};
-
 // whether checked          word on the command line
 static const struct {
     bool checked;
@@ -57,9 +48,9 @@ static bool read_trial_command(int argc, char **argv, DataFileKind &kind, Drawin
     if (argc != TRIAL_ARGUMENTS || std::strcmp(argv[1], TRIAL_FLAG) != 0)
         return false;
     int known = 0;
-    for (const auto &word : KIND_WORDS) {
-        if (std::strcmp(argv[2], word.word) == 0) {
-            kind = word.kind;
+    for (int k = 0; k < DATA_FILE_KINDS; k++) {
+        if (std::strcmp(argv[2], DATA_FILES[k].trial_word) == 0) {
+            kind = static_cast<DataFileKind>(k);
             known++;
         }
     }
@@ -77,11 +68,7 @@ static bool read_trial_command(int argc, char **argv, DataFileKind &kind, Drawin
 static std::wstring trial_command(const wchar_t *exe, DataFileKind kind, DrawingPlace place,
                                   bool checked)
 {
-    std::string words = TRIAL_FLAG;
-    for (const auto &word : KIND_WORDS) {
-        if (word.kind == kind)
-            words += std::string(" ") + word.word;
-    }
+    std::string words = std::string(TRIAL_FLAG) + " " + DATA_FILES[kind].trial_word;
     for (int number : {place.w, place.h, place.x, place.y})
         words += " " + std::to_string(number);
     for (const auto &word : STEP_WORDS) {
@@ -116,7 +103,9 @@ void run_trial_if_asked(int argc, char **argv)
     if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0)
         _exit(1);
     set_color_depth(8);
-    _exit(trial_work(kind, place, checked) ? 0 : 1);
+    if (!checked)
+        leave_checks_out_of_trials();
+    _exit(trial_work(kind, place) ? 0 : 1);
 }
 
 struct Trial {
@@ -130,13 +119,13 @@ struct Trial {
 // without enforcing them, and there a child that works on is ended only at the clock's bound. The
 // child's times from GetProcessTimes are no way round: under Wine they ended safe files' trials
 // once the program had run a while.
-Trial *start_trial(DataFileKind kind, DrawingPlace place, bool checked)
+Trial *start_trial(DataFileKind kind, DrawingPlace place)
 {
     wchar_t exe[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH)
         return nullptr;
-    std::wstring command = trial_command(exe, kind, place, checked);
+    std::wstring command = trial_command(exe, kind, place, trials_check_files());
 
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (!job)
