@@ -406,4 +406,31 @@ TEST_F(PrivateFolder, OneLeftByAKilledRunGoesWithTheNextStart)
     remove_dir(dir);
 }
 
+// The same for the folder that a real run leaves when it is killed during the start's trial:
+// once it is older than any load, the next start removes it.
+TEST_F(PrivateFolder, TheFolderOfARunKilledDuringALoadGoesWithTheNextStart)
+{
+    const std::string tmpdir = made_dir(), slow = data_dir(slow_font_file()), dir = data_dir();
+    const std::vector<std::string> env = env_for(dir, {"TMPDIR=" + tmpdir, "XDG_RUNTIME_DIR="});
+    Program killed = start_program({PROGRAM}, slow, env);
+    const long end = now_ms() + STEP_MS;
+    while (entries_of(tmpdir).empty() && now_ms() < end)
+        sleep_ms(1);
+    kill_program(killed);
+    end_program(killed);
+    const std::vector<std::string> left = entries_of(tmpdir);
+    ASSERT_EQ(left.size(), 1u) << "the killed run's folder";
+    const time_t then = std::time(nullptr) - 600;
+    const timespec times[2] = {{then, 0}, {then, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (tmpdir + "/" + left[0]).c_str(), times, 0), 0);
+
+    Program next = start_program({PROGRAM}, dir, env);
+    walk_menu(next);
+    end_program(next);
+    EXPECT_EQ(entries_of(tmpdir), std::vector<std::string>{}) << "left in TMPDIR";
+    remove_dir(tmpdir);
+    remove_dir(slow);
+    remove_dir(dir);
+}
+
 } // namespace
