@@ -31,8 +31,7 @@ static void enter_cost(benchmark::State &state, BenchScreen which)
 static void trial_cost(benchmark::State &state, DataFileKind kind)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            file_survives_trial(kind, font_drawing_place(SCREEN_W, SCREEN_H), true));
+        benchmark::DoNotOptimize(file_survives_trial(kind, font_drawing_place(SCREEN_W, SCREEN_H)));
 }
 
 // Taking a file in: reading it once and writing its copy into the private folder, then removing
@@ -42,8 +41,7 @@ static void private_copy_cost(benchmark::State &state, const char *name)
     const size_t max_bytes = size_t{FONT_FILE_MAX_BYTES};
     for (auto _ : state) {
         std::vector<unsigned char> bytes;
-        if (!read_regular_file(name, max_bytes, bytes) || !make_private_folder() ||
-            !write_private_copy(name, bytes)) {
+        if (!read_regular_file(name, max_bytes, bytes) || !write_private_copy(name, bytes)) {
             state.SkipWithError("the file could not be taken in");
             break;
         }

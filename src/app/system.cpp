@@ -31,6 +31,7 @@ void init_system(int card, int width, int height)
     set_window_identity();
     if (allegro_init() != 0)
         fatal_error(NO_DISPLAY_MESSAGE);
+    remove_private_folder_at_the_end();
     system_running = true;
     if (!open_graphics_mode(card, width, height))
         fatal_error("Grafikmodus konnte nicht gesetzt werden");

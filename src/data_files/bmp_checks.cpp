@@ -12,8 +12,6 @@
 
 namespace {
 
-enum { MAX_PICTURE_SIDE = 1 << 15 };
-
 bool read_start(const char *name, std::vector<unsigned char> &bytes)
 {
     std::FILE *f = std::fopen(name, "rb");
@@ -109,7 +107,7 @@ bool bmp_bytes_are_safe(const unsigned char *data, size_t size)
     skip(file, 2); // planes
     const unsigned bits = read_le(file, 2);
     const uint32_t compression = os2 ? uint32_t{BI_RGB} : read_le(file, 4);
-    if (w == 0 || h == 0 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE ||
+    if (w == 0 || h == 0 || w > PICTURE_MAX_SIDE || h > PICTURE_MAX_SIDE ||
         uint64_t{w} * h > PICTURE_MAX_PIXELS)
         return false;
 

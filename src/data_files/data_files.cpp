@@ -6,7 +6,6 @@
 #include "private_copy.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 const char FONT_FILE[] = "fonts.dat";
@@ -37,36 +36,42 @@ static bool starts_as_picture(const std::vector<unsigned char> &bytes)
     return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
 }
 
-struct KindFile {
-    const char *name;
-    size_t max_bytes;
-    bool (*starts_right)(const std::vector<unsigned char> &bytes);
-};
+static bool font_file_is_safe(const char *name)
+{
+    return datafile_is_safe(name, FONT_OBJECTS_NEEDED);
+}
 
-// By DataFileKind: file                bound                   magic
-static const KindFile KIND_FILES[] = {
-    {FONT_FILE, FONT_FILE_MAX_BYTES, starts_as_font_file},
-    {HELP_PICTURE_FILE, PICTURE_FILE_MAX_BYTES, starts_as_picture},
+// By DataFileKind: file, bound, magic, check, the trial's load, the trial's word.
+const DataFileFacts DATA_FILES[DATA_FILE_KINDS] = {
+    {FONT_FILE, FONT_FILE_MAX_BYTES, starts_as_font_file, font_file_is_safe, load_and_draw_fonts,
+     "fonts"},
+    {HELP_PICTURE_FILE, PICTURE_FILE_MAX_BYTES, starts_as_picture, bitmap_file_is_safe,
+     load_and_draw_picture, "picture"},
 };
-static_assert(DATA_FILE_FONTS == 0 && DATA_FILE_HELP_PICTURE == 1, "KIND_FILES's order");
+static_assert(DATA_FILE_FONTS == 0 && DATA_FILE_HELP_PICTURE == 1, "DATA_FILES's order");
+
+static bool checks_files = true;
+
+void leave_checks_out_of_trials() { checks_files = false; }
+
+bool trials_check_files() { return checks_files; }
 
 // Reads the kind's file once and puts its bytes in the private folder; the bytes leave memory
 // once they are written. A program that ends during a load removes the folder as it goes.
 static bool take_in(DataFileKind kind)
 {
-    static const int removed_at_exit = std::atexit(remove_private_folder);
-    static_cast<void>(removed_at_exit);
-    const KindFile &file = KIND_FILES[kind];
+    remove_private_folder_at_the_end();
+    const DataFileFacts &file = DATA_FILES[kind];
     remove_private_copy(file.name);
     std::vector<unsigned char> bytes;
     return read_regular_file(file.name, file.max_bytes, bytes) && file.starts_right(bytes) &&
-           make_private_folder() && write_private_copy(file.name, bytes);
+           write_private_copy(file.name, bytes);
 }
 
-bool file_survives_trial(DataFileKind kind, DrawingPlace place, bool checked)
+bool file_survives_trial(DataFileKind kind, DrawingPlace place)
 {
-    const bool survived = take_in(kind) && trial_passed(start_trial(kind, place, checked));
-    remove_private_copy(KIND_FILES[kind].name);
+    const bool survived = take_in(kind) && trial_passed(start_trial(kind, place));
+    remove_private_copy(DATA_FILES[kind].name);
     return survived;
 }
 
@@ -80,7 +85,7 @@ static struct {
 void start_font_file_trial(DrawingPlace place)
 {
     font_trial_ahead.trial =
-        take_in(DATA_FILE_FONTS) ? start_trial(DATA_FILE_FONTS, place, true) : nullptr;
+        take_in(DATA_FILE_FONTS) ? start_trial(DATA_FILE_FONTS, place) : nullptr;
     font_trial_ahead.started = true;
 }
 
@@ -90,7 +95,7 @@ static bool font_file_passes(DrawingPlace place)
         font_trial_ahead.started = false;
         return trial_passed(font_trial_ahead.trial);
     }
-    return take_in(DATA_FILE_FONTS) && trial_passed(start_trial(DATA_FILE_FONTS, place, true));
+    return take_in(DATA_FILE_FONTS) && trial_passed(start_trial(DATA_FILE_FONTS, place));
 }
 
 // The load of the copy that passed its trial, by its name, in the private folder.
@@ -113,7 +118,7 @@ BITMAP *load_help_picture(DrawingPlace place)
 {
     BITMAP *picture = nullptr;
     if (take_in(DATA_FILE_HELP_PICTURE) &&
-        trial_passed(start_trial(DATA_FILE_HELP_PICTURE, place, true)) && enter_private_folder()) {
+        trial_passed(start_trial(DATA_FILE_HELP_PICTURE, place)) && enter_private_folder()) {
         picture = load_bitmap(HELP_PICTURE_FILE, nullptr);
         leave_private_folder();
     }

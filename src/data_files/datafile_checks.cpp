@@ -15,28 +15,8 @@
 
 namespace {
 
-// Bounds on what a file may state; beyond them the loader would take unbounded time.
-// Entries are objects, properties and font ranges at every depth: the loader grows its
-// property list one entry at a time, makes a packfile for every object, and appends every
-// range of a font by walking the font's list from its head.
-enum { MAX_ENTRIES = 1 << 14, MAX_NESTING = 8 };
-// Ranges of one font, for the same walk: it costs the square of their count. Fonts converted
-// from whole typefaces hold some hundreds; 4096 cost 8 million steps, a few milliseconds.
-enum { MAX_FONT_RANGES = 4096 };
-// What the program may hold of font files at once: the menu keeps its load for the run while a
-// calculator loads its own, so one load may allocate half of it in all: pixels, line tables,
-// glyphs, the glyphs that the loader adds to the older font formats, stated sizes. The
-// program's own fonts.dat needs 0.02 MiB of it, the largest of the other safe files that the
-// tests make (two compiled sprites of the help picture) under 8 MiB, and a font of 30,000 8-bit
-// glyphs of 32 x 32 some 42 MiB. 256 MiB is far more than any font file needs, and far less
-// than the machines the program runs on: it leaves room within the 1 GiB of a small Raspberry
-// Pi and within a 32-bit address space.
-const uint64_t HELD_BUDGET = uint64_t{256} << 20;
-enum { FONT_LOADS_HELD = 2 };
-const uint64_t LOAD_BUDGET = HELD_BUDGET / FONT_LOADS_HELD;
-// Sides of glyphs, bitmaps and sprites: the library keeps a one-colour glyph's width and height
-// in a short, and sides within one keep every count of pixels that its loaders form in an int.
-const uint32_t MAX_OBJECT_SIDE = SHRT_MAX;
+const uint64_t LOAD_BUDGET = FONT_FILES_HELD_BYTES / FONT_FILES_HELD;
+static_assert(DATAFILE_MAX_OBJECT_SIDE == SHRT_MAX, "a one-colour glyph's sides are shorts");
 
 // What is left of the limits while one file is walked.
 struct Budget {
@@ -185,7 +165,10 @@ uint64_t loaded_bitmap_bytes(uint64_t w, uint64_t h, const Depth &depth, bool co
            (converted ? bitmap_bytes(w, h, DEEPEST_PIXEL) : 0);
 }
 
-bool sides_are_safe(uint32_t w, uint32_t h) { return w <= MAX_OBJECT_SIDE && h <= MAX_OBJECT_SIDE; }
+bool sides_are_safe(uint32_t w, uint32_t h)
+{
+    return w <= DATAFILE_MAX_OBJECT_SIDE && h <= DATAFILE_MAX_OBJECT_SIDE;
+}
 
 // A bitmap as read_bitmap reads it (and read_compiled_sprite, which makes a compiled sprite of
 // one): its depth, width, height, then its pixels. The library makes a compiled sprite with
@@ -251,7 +234,7 @@ bool skip_font(ObjectReader &r, int height, Budget &budget)
                                              (block(sizeof(FONT_GLYPH) + height) + sizeof(void *)));
     }
     const uint32_t ranges = read_be(r, 2);
-    if (ranges == 0 || ranges > MAX_FONT_RANGES || !spend(budget, FONT_BYTES))
+    if (ranges == 0 || ranges > FONT_MAX_RANGES || !spend(budget, FONT_BYTES))
         return false;
     // The library keeps one kind of glyph per font, so every range holds glyphs of one depth:
     // drawing a one-colour glyph as a coloured one, or the other way, reads invalid memory.
@@ -337,7 +320,7 @@ struct Watch {
     int start_count;
 };
 // The watches in force, innermost last: the file's own stream and one for each level of nesting.
-Watch *watches[MAX_NESTING + 2];
+Watch *watches[DATAFILE_MAX_NESTING + 2];
 int watch_count = 0;
 
 int watched_getc(void *source)
@@ -565,7 +548,8 @@ bool object_is_safe(PACKFILE *f, int type, int depth, Budget &budget)
     const uint64_t before = budget.bytes;
     bool safe = false;
     if (type == DAT_FILE) {
-        safe = depth < MAX_NESTING && datafile_objects_are_safe(chunk, 0, depth + 1, budget);
+        safe =
+            depth < DATAFILE_MAX_NESTING && datafile_objects_are_safe(chunk, 0, depth + 1, budget);
     } else if (type == DAT_FONT) {
         safe = font_object_is_safe(chunk, stated, budget);
     } else {
@@ -627,7 +611,7 @@ bool property_is_safe(PACKFILE *f, std::vector<unsigned char> &text, Budget &bud
 bool datafile_objects_are_safe(PACKFILE *f, int fonts, int depth, Budget &budget)
 {
     const int count = static_cast<int32_t>(pack_mgetl(f));
-    if (count < fonts || count > MAX_ENTRIES ||
+    if (count < fonts || count > DATAFILE_MAX_ENTRIES ||
         !spend(budget, block((uint64_t(count) + 1) * sizeof(DATAFILE))))
         return false;
     std::vector<unsigned char> text;
@@ -659,7 +643,7 @@ bool datafile_is_safe(const char *name, int fonts)
     const bool packed = f->normal.flags & PACKFILE_FLAG_PACK;
     if (packed)
         begin_watch(watch, f->normal.parent, nullptr, 0);
-    Budget budget = {LOAD_BUDGET, MAX_ENTRIES};
+    Budget budget = {LOAD_BUDGET, DATAFILE_MAX_ENTRIES};
     bool safe = pack_mgetl(f) == DAT_MAGIC && datafile_objects_are_safe(f, fonts, 0, budget);
     if (packed) {
         end_watch(watch);

@@ -27,7 +27,7 @@ static void draw_every_glyph(BITMAP *bmp, FONT *f, DrawingPlace place)
     text_height(f);
 }
 
-static bool load_and_draw_fonts(BITMAP *buffer, DrawingPlace place)
+bool load_and_draw_fonts(BITMAP *buffer, DrawingPlace place)
 {
     DATAFILE *data = load_datafile(FONT_FILE);
     if (!data)
@@ -41,7 +41,7 @@ static bool load_and_draw_fonts(BITMAP *buffer, DrawingPlace place)
     return fonts;
 }
 
-static bool load_and_draw_picture(BITMAP *buffer, DrawingPlace place)
+bool load_and_draw_picture(BITMAP *buffer, DrawingPlace place)
 {
     BITMAP *picture = load_bitmap(HELP_PICTURE_FILE, nullptr);
     if (!picture)
@@ -51,22 +51,16 @@ static bool load_and_draw_picture(BITMAP *buffer, DrawingPlace place)
     return true;
 }
 
-static bool load_and_draw_all(DataFileKind kind, DrawingPlace place)
+bool trial_work(DataFileKind kind, DrawingPlace place)
 {
+    const DataFileFacts &file = DATA_FILES[kind];
+    if (trials_check_files() && !file.is_safe(file.name))
+        return false;
     BITMAP *buffer = create_bitmap_ex(8, place.w, place.h);
     // Left uncleared: what it shows does not matter, and untouched pages cost nothing.
     if (!buffer)
         return false;
-    const bool loaded = kind == DATA_FILE_FONTS ? load_and_draw_fonts(buffer, place)
-                                                : load_and_draw_picture(buffer, place);
+    const bool loaded = file.load_and_draw(buffer, place);
     destroy_bitmap(buffer);
     return loaded;
-}
-
-bool trial_work(DataFileKind kind, DrawingPlace place, bool checked)
-{
-    const bool safe =
-        !checked || (kind == DATA_FILE_FONTS ? datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED)
-                                             : bitmap_file_is_safe(HELP_PICTURE_FILE));
-    return safe && load_and_draw_all(kind, place);
 }

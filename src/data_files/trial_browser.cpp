@@ -10,13 +10,12 @@ struct Trial {
     bool passed;
 };
 
-Trial *start_trial(DataFileKind kind, DrawingPlace, bool checked)
+Trial *start_trial(DataFileKind kind, DrawingPlace)
 {
     bool passed = false;
     if (enter_private_folder()) {
-        passed =
-            !checked || (kind == DATA_FILE_FONTS ? datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED)
-                                                 : bitmap_file_is_safe(HELP_PICTURE_FILE));
+        const DataFileFacts &file = DATA_FILES[kind];
+        passed = !trials_check_files() || file.is_safe(file.name);
         leave_private_folder();
     }
     return new Trial{passed};

@@ -6,6 +6,7 @@
 #include "private_copy.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,8 +29,9 @@ int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile
 // The signals that end a process. The library's handlers for some of them would shut it down
 // over the X connection that the child shares with the program: the child dies of them as any
 // process does, and of SIGALRM at its time limit.
-static const int ENDING_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGILL, SIGFPE,  SIGABRT, SIGTERM, SIGINT,
-                                     SIGQUIT, SIGTRAP, SIGSYS, SIGALRM, SIGXCPU, SIGXFSZ, SIGPIPE};
+static const int ENDING_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,  SIGABRT,
+                                     SIGTERM, SIGINT,  SIGHUP,  SIGQUIT, SIGTRAP,
+                                     SIGSYS,  SIGALRM, SIGXCPU, SIGXFSZ, SIGPIPE};
 
 enum { CHILD_OVER_CAP = 3 };
 
@@ -75,8 +77,12 @@ static void cap_memory()
 
 // The child has only this thread; it touches no X connection (memory bitmaps only) and takes
 // none of the library's locks, which the program's other threads may have held at the fork.
-[[noreturn]] static void run_child(DataFileKind kind, DrawingPlace place, bool checked)
+[[noreturn]] static void run_child(DataFileKind kind, DrawingPlace place, pid_t program)
 {
+    // A program that ends takes its trial with it; one that ended before this line is seen.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != program)
+        _exit(1);
     for (int s : ENDING_SIGNALS)
         std::signal(s, SIG_DFL);
     sigset_t none;
@@ -94,7 +100,7 @@ static void cap_memory()
     const rlimit processor = {TRIAL_CPU_SECONDS, TRIAL_CPU_SECONDS + 1};
     setrlimit(RLIMIT_CPU, &processor);
     alarm(TRIAL_WALL_SECONDS);
-    _exit(enter_private_folder() && trial_work(kind, place, checked) ? 0 : 1);
+    _exit(enter_private_folder() && trial_work(kind, place) ? 0 : 1);
 }
 
 struct Trial {
@@ -103,18 +109,19 @@ struct Trial {
 
 // A fork after the library is up gives the child the very colour depth and conversion state
 // of the program's own load.
-Trial *start_trial(DataFileKind kind, DrawingPlace place, bool checked)
+Trial *start_trial(DataFileKind kind, DrawingPlace place)
 {
     // Where the program was started with SIGCHLD ignored, its children would be reaped away
     // from under waitpid.
     struct sigaction child_action;
     if (sigaction(SIGCHLD, nullptr, &child_action) == 0 && child_action.sa_handler == SIG_IGN)
         std::signal(SIGCHLD, SIG_DFL);
+    const pid_t program = getpid();
     const pid_t child = fork();
     if (child < 0)
         return nullptr;
     if (child == 0)
-        run_child(kind, place, checked);
+        run_child(kind, place, program);
     return new Trial{child};
 }
 

@@ -1,8 +1,7 @@
-// trial_windows.cpp: taking a data file in and trying it on Windows: the file read once, the
-// private folder under the user's temporary folder, and the trial's child, the program started
+// trial_windows.cpp: trying a data file on Windows: the trial's child, the program started
 // again as `--trial KIND W H X Y STEPS` in the private folder, capped by a job object and
 // watched by the parent, which reads its exit code. The command's words are built and read
-// here only.
+// here only. The file is taken in by private_copy_windows.cpp.
 #include "data_files.h"
 
 #include "private_copy.h"
@@ -18,134 +17,6 @@
 #include <string>
 
 enum { POLL_MS = 5, TRIAL_END_MS = 5000 };
-
-// Only a file on a disk, not a directory, whose reads deliver the size that it states.
-bool read_regular_file(const char *name, size_t max_bytes, std::vector<unsigned char> &bytes)
-{
-    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION information;
-    LARGE_INTEGER size;
-    bool whole =
-        GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
-        !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && GetFileSizeEx(file, &size) &&
-        size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= max_bytes;
-    if (whole) {
-        bytes.resize(static_cast<size_t>(size.QuadPart));
-        size_t got = 0;
-        DWORD n = 1;
-        while (
-            got < bytes.size() && n > 0 &&
-            ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n, nullptr))
-            got += n;
-        unsigned char more;
-        whole = got == bytes.size() && ReadFile(file, &more, 1, &n, nullptr) && n == 0;
-    }
-    CloseHandle(file);
-    return whole;
-}
-
-// The private folder, under the user's own temporary folder, whose permissions it takes, made
-// for a copy and gone with the last copy.
-static std::wstring private_folder;
-static std::wstring saved_directory;
-
-static std::wstring private_path(const char *name)
-{
-    return private_folder + L"\\" + std::wstring(name, name + std::strlen(name));
-}
-
-void remove_private_folder()
-{
-    if (private_folder.empty())
-        return;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((private_folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                DeleteFileW((private_folder + L"\\" + found.cFileName).c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(private_folder.c_str());
-}
-
-bool make_private_folder()
-{
-    if (!private_folder.empty())
-        return true;
-    wchar_t temporary[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, temporary);
-    if (length == 0 || length > MAX_PATH)
-        return false;
-    // A folder of this name left by another run is not taken: the next number is tried.
-    for (unsigned n = 0; n < 100; n++) {
-        const std::wstring name = std::wstring(temporary) + L"tarvolin-" +
-                                  std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                  std::to_wstring(n);
-        if (CreateDirectoryW(name.c_str(), nullptr)) {
-            private_folder = name;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool write_private_copy(const char *name, const std::vector<unsigned char> &bytes)
-{
-    HANDLE file = CreateFileW(private_path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    size_t written = 0;
-    DWORD n = 1;
-    while (written < bytes.size() && n > 0 &&
-           WriteFile(file, bytes.data() + written, static_cast<DWORD>(bytes.size() - written), &n,
-                     nullptr))
-        written += n;
-    return CloseHandle(file) && written == bytes.size();
-}
-
-void remove_private_copy(const char *name)
-{
-    if (private_folder.empty())
-        return;
-    DeleteFileW(private_path(name).c_str());
-    if (RemoveDirectoryW(private_folder.c_str()))
-        private_folder.clear();
-}
-
-bool enter_private_folder()
-{
-    wchar_t here[MAX_PATH + 1];
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, here);
-    if (length == 0 || length > MAX_PATH || private_folder.empty() ||
-        !SetCurrentDirectoryW(private_folder.c_str()))
-        return false;
-    saved_directory = here;
-    return true;
-}
-
-// Where the way back failed, the files would be looked for in the private folder, which holds
-// none of them once the load is over: they would be refused.
-void leave_private_folder()
-{
-    if (!saved_directory.empty())
-        SetCurrentDirectoryW(saved_directory.c_str());
-    saved_directory.clear();
-}
-
-// kind                     word on the command line
-static const struct {
-    DataFileKind kind;
-    const char *word;
-} KIND_WORDS[] = {
-    {DATA_FILE_FONTS, "fonts"},
-    {DATA_FILE_HELP_PICTURE, "picture"},
-};
 
 // whether checked          word on the command line
 static const struct {
@@ -177,9 +48,9 @@ static bool read_trial_command(int argc, char **argv, DataFileKind &kind, Drawin
     if (argc != TRIAL_ARGUMENTS || std::strcmp(argv[1], TRIAL_FLAG) != 0)
         return false;
     int known = 0;
-    for (const auto &word : KIND_WORDS) {
-        if (std::strcmp(argv[2], word.word) == 0) {
-            kind = word.kind;
+    for (int k = 0; k < DATA_FILE_KINDS; k++) {
+        if (std::strcmp(argv[2], DATA_FILES[k].trial_word) == 0) {
+            kind = static_cast<DataFileKind>(k);
             known++;
         }
     }
@@ -197,11 +68,7 @@ static bool read_trial_command(int argc, char **argv, DataFileKind &kind, Drawin
 static std::wstring trial_command(const wchar_t *exe, DataFileKind kind, DrawingPlace place,
                                   bool checked)
 {
-    std::string words = TRIAL_FLAG;
-    for (const auto &word : KIND_WORDS) {
-        if (word.kind == kind)
-            words += std::string(" ") + word.word;
-    }
+    std::string words = std::string(TRIAL_FLAG) + " " + DATA_FILES[kind].trial_word;
     for (int number : {place.w, place.h, place.x, place.y})
         words += " " + std::to_string(number);
     for (const auto &word : STEP_WORDS) {
@@ -236,7 +103,9 @@ void run_trial_if_asked(int argc, char **argv)
     if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0)
         _exit(1);
     set_color_depth(8);
-    _exit(trial_work(kind, place, checked) ? 0 : 1);
+    if (!checked)
+        leave_checks_out_of_trials();
+    _exit(trial_work(kind, place) ? 0 : 1);
 }
 
 struct Trial {
@@ -250,15 +119,13 @@ struct Trial {
 // without enforcing them, and there a child that works on is ended only at the clock's bound. The
 // child's times from GetProcessTimes are no way round: under Wine they ended safe files' trials
 // once the program had run a while.
-Trial *start_trial(DataFileKind kind, DrawingPlace place, bool checked)
+Trial *start_trial(DataFileKind kind, DrawingPlace place)
 {
     wchar_t exe[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH)
         return nullptr;
-    std::wstring command = trial_command(exe, kind, place, checked);
-    if (private_folder.empty())
-        return nullptr;
+    std::wstring command = trial_command(exe, kind, place, trials_check_files());
 
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (!job)
@@ -276,8 +143,12 @@ Trial *start_trial(DataFileKind kind, DrawingPlace place, bool checked)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
-    if (!CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                        private_folder.c_str(), &startup, &process)) {
+    // The child starts in the program's working directory, the private folder for this while.
+    const bool started = enter_private_folder() &&
+                         CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                                        nullptr, nullptr, &startup, &process);
+    leave_private_folder();
+    if (!started) {
         CloseHandle(job);
         return nullptr;
     }

@@ -54,7 +54,7 @@ bool survives(DataFileKind kind, const Bytes &bytes, double &ms)
     const fs::path home = fs::current_path();
     fs::current_path(SCRATCH_DIR);
     const auto start = std::chrono::steady_clock::now();
-    const bool survived = file_survives_trial(kind, place_of(kind), false);
+    const bool survived = file_survives_trial(kind, place_of(kind));
     ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     fs::current_path(home);
@@ -164,5 +164,6 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(8);
+    leave_checks_out_of_trials();
     return RUN_ALL_TESTS();
 }
