@@ -114,11 +114,11 @@ TEST_F(FileChecks, TakesEveryFontFileThatTheLibraryLoadsSafely)
     int accepted = 0;
     for (const FontFile &f : *font_files) {
         SCOPED_TRACE(f.what);
-        EXPECT_TRUE(datafile_is_safe(f.path.c_str(), 2));
+        EXPECT_TRUE(datafile_is_safe(f.path.c_str(), FONT_OBJECTS_NEEDED));
         EXPECT_TRUE(loads_and_draws(f.path, f.reference));
-        accepted += datafile_is_safe(f.path.c_str(), 2);
+        accepted += datafile_is_safe(f.path.c_str(), FONT_OBJECTS_NEEDED);
     }
-    EXPECT_TRUE(datafile_is_safe(FONT_FILE, 2));
+    EXPECT_TRUE(datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED));
     std::printf("%d of %zu safe font files accepted\n", accepted, font_files->size());
 }
 
@@ -128,7 +128,8 @@ TEST_F(FileChecks, RefusesEveryShorterCutOfTheBuiltFontFile)
     ASSERT_GT(file.size(), 1000u);
     for (size_t length = 0; length < file.size(); length++) {
         write_bytes(SCRATCH_DAT, Bytes(file.begin(), file.begin() + length));
-        ASSERT_FALSE(datafile_is_safe(SCRATCH_DAT.c_str(), 2)) << "cut at " << length;
+        ASSERT_FALSE(datafile_is_safe(SCRATCH_DAT.c_str(), FONT_OBJECTS_NEEDED))
+            << "cut at " << length;
     }
 }
 
@@ -144,7 +145,7 @@ TEST_F(FileChecks, TakesNoCutOfAPackedFontFileThatDoesNotLoad)
         const Bytes file = read_bytes(f.path);
         for (size_t length = 0; length < file.size(); length++, cuts++) {
             write_bytes(SCRATCH_DAT, Bytes(file.begin(), file.begin() + length));
-            if (!datafile_is_safe(SCRATCH_DAT.c_str(), 2)) {
+            if (!datafile_is_safe(SCRATCH_DAT.c_str(), FONT_OBJECTS_NEEDED)) {
                 refused++;
                 continue;
             }
@@ -376,7 +377,7 @@ TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSafeForms)
     };
     for (const auto &c : cases) {
         write_bytes(SCRATCH_DAT, c.file);
-        EXPECT_EQ(datafile_is_safe(SCRATCH_DAT.c_str(), 2), c.safe) << c.what;
+        EXPECT_EQ(datafile_is_safe(SCRATCH_DAT.c_str(), FONT_OBJECTS_NEEDED), c.safe) << c.what;
         if (c.safe) {
             EXPECT_TRUE(loads_and_draws(SCRATCH_DAT, "")) << c.what;
         }
@@ -393,7 +394,7 @@ TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSafeForms)
         {"hilf.bmp", false},
     };
     for (const auto &f : files)
-        EXPECT_EQ(datafile_is_safe(f.file, 2), f.safe) << f.file;
+        EXPECT_EQ(datafile_is_safe(f.file, FONT_OBJECTS_NEEDED), f.safe) << f.file;
 }
 
 // Each crafted file states only sizes that its bytes hold, and the library would crash, hang,
@@ -402,7 +403,7 @@ TEST_F(FileChecks, RefusesFontFilesCraftedAgainstTheLoaders)
 {
     for (const CraftedFile &c : crafted_font_files()) {
         write_bytes(SCRATCH_DAT, c.bytes);
-        EXPECT_FALSE(datafile_is_safe(SCRATCH_DAT.c_str(), 2)) << c.what;
+        EXPECT_FALSE(datafile_is_safe(SCRATCH_DAT.c_str(), FONT_OBJECTS_NEEDED)) << c.what;
     }
 }
 
@@ -420,14 +421,14 @@ int accepted_of_random_damage(const Bytes &file, int trials, unsigned seed)
         if (random() % 8 == 0)
             damaged.resize(4 + random() % (damaged.size() - 4));
         write_bytes(SCRATCH_DAT, damaged);
-        if (!datafile_is_safe(SCRATCH_DAT.c_str(), 2))
+        if (!datafile_is_safe(SCRATCH_DAT.c_str(), FONT_OBJECTS_NEEDED))
             continue;
         accepted++;
         DATAFILE *data = load_datafile(SCRATCH_DAT.c_str());
         EXPECT_NE(data, nullptr) << "seed " << seed << ", trial " << trial;
         if (!data)
             continue;
-        for (int i = 0; i < 2; i++)
+        for (int i = 0; i < FONT_OBJECTS_NEEDED; i++)
             for (const char *text : MENU_TEXTS)
                 destroy_bitmap(drawn(static_cast<FONT *>(data[i].dat), text));
         unload_datafile(data);
@@ -630,6 +631,7 @@ TEST_F(FileChecks, WhatItTakesOfRandomDamageToPicturesLoads)
             continue;
         accepted++;
         BITMAP *picture = load_scratch_picture(damaged);
+        EXPECT_NE(picture, nullptr) << "trial " << trial;
         if (picture)
             destroy_bitmap(picture);
     }
