@@ -58,7 +58,7 @@ static int significand(const RingSetting &setting, int variant)
 {
     int digits = setting.first + 1;
     digits = digits * 10 + setting.second;
-    if (variant == RING_VARIANT_5)
+    if (has_third_digit(variant))
         digits = digits * 10 + setting.third;
     return digits;
 }

@@ -29,7 +29,12 @@ enum {
     LEAD_COLOUR = PAL_BLACK,
 };
 
+// A variant is named by its count of rings: its digits, then the multiplier and the tolerance.
 enum { RING_VARIANT_4 = 4, RING_VARIANT_5 = 5 };
+enum { RINGS_AFTER_DIGITS = 2 };
+// The rings that give digits: two of 4 rings, three of 5.
+inline int digit_rings(int variant) { return variant - RINGS_AFTER_DIGITS; }
+inline bool has_third_digit(int variant) { return digit_rings(variant) > 2; }
 
 // Ring indices as the calculator edits them; `first` is the first digit minus one.
 struct RingSetting {

@@ -22,7 +22,19 @@ static const RingRole MULTIPLIER_RING = {&RingSetting::multiplier, multiplier_co
 static const RingRole TOLERANCE_RING = {&RingSetting::tolerance, tolerance_colours, TOLERANCE_COUNT,
                                         "Toleranz"};
 
-enum { MAX_RINGS = 5 };
+enum { MAX_RINGS = RING_VARIANT_5 };
+
+// The rings, left to right, by their role: the digits' first, then the multiplier's and the
+// tolerance's.
+static const RingRole *const DIGIT_RINGS[] = {&FIRST_RING, &SECOND_RING, &THIRD_RING};
+
+static int ring_count(int variant) { return variant; }
+
+static const RingRole &ring_role(int variant, int i)
+{
+    const int digits = digit_rings(variant);
+    return i < digits ? *DIGIT_RINGS[i] : i == digits ? MULTIPLIER_RING : TOLERANCE_RING;
+}
 
 // The ring at position i steps up on its release of RING_UP_KEYS[i], down on RING_DOWN_KEYS[i].
 static const int RING_UP_KEYS[MAX_RINGS] = {KEY_1, KEY_2, KEY_3, KEY_4, KEY_5};
@@ -30,23 +42,17 @@ static const int RING_DOWN_KEYS[MAX_RINGS] = {KEY_Q, KEY_W, KEY_E, KEY_R, KEY_T}
 
 struct RingLayout {
     int variant;
-    int ring_count;
     int ring_width;
     int gaps[MAX_RINGS]; // before each ring: from the body's left end, then from the last ring
-    const RingRole *roles[MAX_RINGS];
     const char *help_text;
 };
 
 // clang-format off
-// variant         rings  width  gaps before each ring
-//                 rings, left to right
-//                 help message
+// variant         width  gaps before each ring  help message
 static const RingLayout RING_LAYOUTS[] = {
-    {RING_VARIANT_4, 4,     25,    {30, 30, 35, 35},
-     {&FIRST_RING, &SECOND_RING, &MULTIPLIER_RING, &TOLERANCE_RING},
+    {RING_VARIANT_4, 25,    {30, 30, 35, 35},
      "Aendern der Ringe mit den Tasten 1,2,3,4 bzw. Q,W,E,R"},
-    {RING_VARIANT_5, 5,     20,    {30, 30, 30, 40, 40},
-     {&FIRST_RING, &SECOND_RING, &THIRD_RING, &MULTIPLIER_RING, &TOLERANCE_RING},
+    {RING_VARIANT_5, 20,    {30, 30, 30, 40, 40},
      "Aendern der Ringe mit den Tasten 1,2,3,4,5 bzw. Q,W,E,R,T"},
 };
 // clang-format on
@@ -110,8 +116,8 @@ void ring_screen_leave(RingScreenState &state)
 // and the keys after it are asked again in the next frame.
 static void apply_ring_key(const RingLayout &layout, RingSetting &setting)
 {
-    for (int i = 0; i < layout.ring_count; i++) {
-        int &index = setting.*(layout.roles[i]->field);
+    for (int i = 0; i < ring_count(layout.variant); i++) {
+        int &index = setting.*(ring_role(layout.variant, i).field);
         if (key_edge(RING_UP_KEYS[i]) == KEY_EDGE_RELEASED) {
             index++;
             return;
@@ -125,19 +131,10 @@ static void apply_ring_key(const RingLayout &layout, RingSetting &setting)
 
 static void wrap_setting(const RingLayout &layout, RingSetting &setting)
 {
-    for (int i = 0; i < layout.ring_count; i++) {
-        const RingRole &role = *layout.roles[i];
+    for (int i = 0; i < ring_count(layout.variant); i++) {
+        const RingRole &role = ring_role(layout.variant, i);
         setting.*role.field = wrap_index(setting.*role.field, role.count - 1);
     }
-}
-
-static bool shows_third_digit(const RingLayout &layout)
-{
-    for (int i = 0; i < layout.ring_count; i++) {
-        if (layout.roles[i] == &THIRD_RING)
-            return true;
-    }
-    return false;
 }
 
 // The screen's printed lines, formatted by the library as textprintf formats them, for the
@@ -160,7 +157,7 @@ static RingLines format_lines(const RingScreenState &state, const ResistorValue 
     uszprintf(lines.digits, sizeof lines.digits, "Ziffern = %i %s ", setting.first + 1,
               digit_labels[setting.second]);
     lines.third_digit[0] = '\0';
-    if (shows_third_digit(layout))
+    if (has_third_digit(layout.variant))
         uszprintf(lines.third_digit, sizeof lines.third_digit, " %s", digit_labels[setting.third]);
     uszprintf(lines.multiplier, sizeof lines.multiplier, "Multi= %s",
               multiplier_labels[setting.multiplier]);
@@ -185,8 +182,8 @@ void draw_ring_frame(BITMAP *bmp, const RingScreenState &state, const ResistorVa
     rectfill(bmp, BODY_LEFT, state.body_top, BODY_RIGHT, state.body_bottom, BODY_COLOUR);
 
     int right = BODY_LEFT;
-    for (int i = 0; i < layout.ring_count; i++) {
-        const RingRole &role = *layout.roles[i];
+    for (int i = 0; i < ring_count(layout.variant); i++) {
+        const RingRole &role = ring_role(layout.variant, i);
         const int left = right + layout.gaps[i];
         right = left + layout.ring_width;
         rectfill(bmp, left, state.body_top, right, state.body_bottom,
@@ -211,9 +208,9 @@ void draw_ring_frame(BITMAP *bmp, const RingScreenState &state, const ResistorVa
 std::string ring_screen_text(const RingScreenState &state, const ResistorValue &value)
 {
     const RingLayout &layout = *state.layout;
-    std::string text = "Rechner mit " + std::to_string(layout.ring_count) + " Ringen.";
-    for (int i = 0; i < layout.ring_count; i++) {
-        const RingRole &role = *layout.roles[i];
+    std::string text = "Rechner mit " + std::to_string(ring_count(layout.variant)) + " Ringen.";
+    for (int i = 0; i < ring_count(layout.variant); i++) {
+        const RingRole &role = ring_role(layout.variant, i);
         text += " Ring " + std::to_string(i + 1) + ", " + role.name + ": " +
                 colour_name(role.colours[state.setting.*role.field]) + ".";
     }
