@@ -136,7 +136,11 @@ static bool all_tests_ran = false;
 static void refuse_early_exit()
 {
     if (!all_tests_ran) {
-        std::fprintf(stderr, "the process ended in the middle of a test\n");
+        // A fatal error shows its message before it ends the process: say which.
+        const std::vector<std::string> shown = take_messages();
+        std::fprintf(stderr, "the process ended in the middle of a test%s%s\n",
+                     shown.empty() ? "" : "; the last message shown: ",
+                     shown.empty() ? "" : shown.back().c_str());
         _exit(1);
     }
 }
