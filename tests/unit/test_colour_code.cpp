@@ -16,53 +16,67 @@ static std::string printed(const char *format, float value)
     return text;
 }
 
-struct EvaluationCase {
-    const char *what;
-    int variant;
-    RingSetting setting;
-    float nominal_value; // the float itself, which the printed text rounds
+// The three lines as the calculator prints them: "R = %.1f", "Rmin= %.2f", "Rmax= %.2f".
+struct Printed {
     const char *nominal;
     const char *minimum;
     const char *maximum;
 };
 
-// The texts that the calculator prints: "R = %.1f", "Rmin= %.2f", "Rmax= %.2f".
-// clang-format off
-// what                               variant         setting            nominal as a float
-//                                    R, Rmin, Rmax as printed
-static const EvaluationCase EVALUATION_CASES[] = {
-    {"4 rings at entry",               RING_VARIANT_4, {0, 0, 0, 0, 0},   0.099999994f,
-                                       "0.1", "0.09", "0.11"},
-    {"5 rings at entry",               RING_VARIANT_5, {0, 0, 0, 0, 0},   1.0f,
-                                       "1.0", "0.90", "1.10"},
-    {"5 rings at the top",             RING_VARIANT_5, {8, 9, 9, 11, 0},  998999982080.0f,
-                                       "998999982080.0", "899099983872.00", "1098899980288.00"},
-    {"4 rings at the top",             RING_VARIANT_4, {8, 9, 0, 11, 0},  99000000512.0f,
-                                       "99000000512.0", "89100001280.00", "108899999744.00"},
-    {"4700 Ohm 5 % in 4 rings",        RING_VARIANT_4, {3, 7, 0, 4, 1},   4700.0f,
-                                       "4700.0", "4465.00", "4935.00"},
-    {"4700 Ohm 5 % in 5 rings",        RING_VARIANT_5, {3, 7, 0, 3, 1},   4700.0f,
-                                       "4700.0", "4465.00", "4935.00"},
-    {"4700 Ohm 0.1 %",                 RING_VARIANT_4, {3, 7, 0, 4, 6},   4700.0f,
-                                       "4700.0", "4695.30", "4704.70"},
-    {"third digit ignored in 4 rings", RING_VARIANT_4, {3, 7, 5, 4, 1},   4700.0f,
-                                       "4700.0", "4465.00", "4935.00"},
-    {"1 % brown before 2 % red",       RING_VARIANT_4, {0, 0, 0, 4, 2},   1000.0f,
-                                       "1000.0", "990.00", "1010.00"},
-    {"2 %",                            RING_VARIANT_4, {0, 0, 0, 4, 3},   1000.0f,
-                                       "1000.0", "980.00", "1020.00"},
+struct EvaluationCase {
+    const char *what;
+    int variant;
+    RingSetting setting;
+    float nominal; // the float itself, which the printed text rounds
+    Printed printed;
 };
-// clang-format on
+
+static const EvaluationCase EVALUATION_CASES[] = {
+    {"4 rings at entry", RING_VARIANT_4, {0, 0, 0, 0, 0}, 0.099999994f, {"0.1", "0.09", "0.11"}},
+    {"5 rings at entry", RING_VARIANT_5, {0, 0, 0, 0, 0}, 1.0f, {"1.0", "0.90", "1.10"}},
+    {"5 rings at the top",
+     RING_VARIANT_5,
+     {8, 9, 9, 11, 0},
+     998999982080.0f,
+     {"998999982080.0", "899099983872.00", "1098899980288.00"}},
+    {"4 rings at the top",
+     RING_VARIANT_4,
+     {8, 9, 0, 11, 0},
+     99000000512.0f,
+     {"99000000512.0", "89100001280.00", "108899999744.00"}},
+    {"4700 Ohm 5 % in 4 rings",
+     RING_VARIANT_4,
+     {3, 7, 0, 4, 1},
+     4700.0f,
+     {"4700.0", "4465.00", "4935.00"}},
+    {"4700 Ohm 5 % in 5 rings",
+     RING_VARIANT_5,
+     {3, 7, 0, 3, 1},
+     4700.0f,
+     {"4700.0", "4465.00", "4935.00"}},
+    {"4700 Ohm 0.1 %", RING_VARIANT_4, {3, 7, 0, 4, 6}, 4700.0f, {"4700.0", "4695.30", "4704.70"}},
+    {"third digit ignored in 4 rings",
+     RING_VARIANT_4,
+     {3, 7, 5, 4, 1},
+     4700.0f,
+     {"4700.0", "4465.00", "4935.00"}},
+    {"1 % brown before 2 % red",
+     RING_VARIANT_4,
+     {0, 0, 0, 4, 2},
+     1000.0f,
+     {"1000.0", "990.00", "1010.00"}},
+    {"2 %", RING_VARIANT_4, {0, 0, 0, 4, 3}, 1000.0f, {"1000.0", "980.00", "1020.00"}},
+};
 
 TEST(Evaluation, PrintsTheSinglePrecisionValues)
 {
     for (const EvaluationCase &c : EVALUATION_CASES) {
         SCOPED_TRACE(c.what);
         const ResistorValue value = evaluate_rings(c.setting, c.variant);
-        EXPECT_EQ(value.nominal, c.nominal_value);
-        EXPECT_EQ(printed("%.1f", value.nominal), c.nominal);
-        EXPECT_EQ(printed("%.2f", value.minimum), c.minimum);
-        EXPECT_EQ(printed("%.2f", value.maximum), c.maximum);
+        EXPECT_EQ(value.nominal, c.nominal);
+        EXPECT_EQ(printed("%.1f", value.nominal), c.printed.nominal);
+        EXPECT_EQ(printed("%.2f", value.minimum), c.printed.minimum);
+        EXPECT_EQ(printed("%.2f", value.maximum), c.printed.maximum);
     }
 }
 
