@@ -2,7 +2,8 @@
 # run_bench.sh BUILD_DIR: frame cost per screen against a bare frame, the instructions of each
 # frame split between the program's own functions and the libraries, and start-up time and
 # peak memory against a bare Allegro program, all in an X server of their own; then the page
-# (make web) in the browsers against a bare Allegro page and the frame cost measured here.
+# (make web) in the browsers against a bare Allegro page and the frame cost measured here, and
+# Lighthouse's scores of it behind nginx.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 cd "$1"

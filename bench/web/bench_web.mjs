@@ -1,13 +1,15 @@
 // bench_web.mjs BUILD_DIR: Tarvolin's page in Debian's chromium and firefox-esr, headless, beside
 // the native program and a bare Allegro page of the same toolchain and layer (bare_program.cpp):
-// the bytes a first visit downloads (gzip), page load to the first frame, each screen's frame
-// rate and the main thread's share of a core, against the native bench's frame cost
-// (BUILD_DIR/bench-frames.json, written by bench_frames in the same run).
-import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+// the bytes a first visit downloads (gzip, and brotli from the copies that make web writes),
+// page load to the first frame, each screen's frame rate and the main thread's share of a core,
+// against the native bench's frame cost (BUILD_DIR/bench-frames.json, written by bench_frames in
+// the same run); then Lighthouse's mobile scores of the page behind nginx with those copies.
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { gzipSync } from 'node:zlib';
 import { browser_version, close_browser, launch } from '../../tests/web/browsers.mjs';
+import { audit } from '../../tests/web/lighthouse.mjs';
 import { serve } from '../../tests/web/serve.mjs';
 import { hold_key, wait_for_state } from '../../tests/web/page.mjs';
 
@@ -22,6 +24,7 @@ const SETTLE_MS = 500;
 const CLOCK_TICKS = 100; // USER_HZ of /proc/PID/stat on Linux
 const GOAL_GZIP_KB = 250;
 const GOAL_FIRST_FRAME_RATIO = 1.2;
+const GOAL_LIGHTHOUSE_PERFORMANCE = 90;
 // The keys from the menu to each screen, in order; each list starts from the screen before.
 const SCREENS = [
   { name: 'menu', keys: [] },
@@ -42,14 +45,20 @@ function make_bare_page() {
   return dir;
 }
 
-// Every file that a first visit asked for and got, with its size and its size gzipped (-9, as
-// a static host would send it). The bare page's service worker asks for the data file it lacks.
+// The size of a file, gzipped (-9, as a static host would send it) and as its brotli copy beside
+// it (null without one: the bare program's files have none).
+function file_size(path) {
+  const bytes = readFileSync(path);
+  return { raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length,
+           brotli: existsSync(`${path}.br`) ? statSync(`${path}.br`).size : null };
+}
+
+// Every file that a first visit asked for and got, with its sizes. The bare page's service worker
+// asks for the data file it lacks.
 function download_sizes(dir, requests) {
   const files = [...new Set(requests.map((r) => r.split('?')[0].replace(/\/$/, '/index.html')))];
-  return files.filter((file) => existsSync(join(dir, file))).sort().map((file) => {
-    const bytes = readFileSync(join(dir, file));
-    return { file: file.slice(1), raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
-  });
+  return files.filter((file) => existsSync(join(dir, file))).sort()
+    .map((file) => ({ file: file.slice(1), ...file_size(join(dir, file)) }));
 }
 
 // Set up in each document before its scripts: the time of the first frame (the state turns
@@ -139,15 +148,27 @@ const row = (widths, cells) =>
   console.log('  ' + cells.map((c, i) => (i === 0 ? String(c).padEnd(widths[0]) : String(c).padStart(widths[i]))).join(' '));
 
 function print_sizes(page_files, bare_files, single_file) {
-  const total = (files) => files.reduce((sum, f) => sum + f.gzip, 0);
-  const widths = [22, 10, 10];
-  console.log('  download of a first visit, KB gzip -9 and raw:');
-  for (const f of page_files) row(widths, [f.file, kb(f.gzip), kb(f.raw)]);
-  row(widths, ['page', kb(total(page_files)), '']);
-  row(widths, ['bare page', kb(total(bare_files)), '']);
-  row(widths, ['page / bare page', (total(page_files) / total(bare_files)).toFixed(2) + ' x', '']);
-  row(widths, ['tarvolin.html (single)', kb(single_file.gzip), kb(single_file.raw)]);
-  goal(`the whole page <= ${GOAL_GZIP_KB} KB gzip`, total(page_files) / 1024 <= GOAL_GZIP_KB);
+  const total = (files, size) => files.reduce((sum, f) => sum + f[size], 0);
+  const brotli = (f) => (f.brotli === null ? '-' : kb(f.brotli));
+  const widths = [22, 10, 10, 10];
+  console.log('  download of a first visit, KB gzip -9, brotli (the .br copies) and raw:');
+  for (const f of page_files) row(widths, [f.file, kb(f.gzip), brotli(f), kb(f.raw)]);
+  const page = { gzip: total(page_files, 'gzip'),
+                 brotli: page_files.some((f) => f.brotli === null) ? null : total(page_files, 'brotli') };
+  row(widths, ['page', kb(page.gzip), brotli(page), '']);
+  row(widths, ['bare page', kb(total(bare_files, 'gzip')), '', '']);
+  row(widths, ['page / bare page', (page.gzip / total(bare_files, 'gzip')).toFixed(2) + ' x', '', '']);
+  row(widths, ['tarvolin.html (single)', kb(single_file.gzip), brotli(single_file), kb(single_file.raw)]);
+  goal(`the whole page <= ${GOAL_GZIP_KB} KB gzip`, page.gzip / 1024 <= GOAL_GZIP_KB);
+}
+
+// Each category's score, with the audits that scored below full marks.
+async function print_lighthouse() {
+  const { scores, failed, version } = await audit(page_dir, join(out, 'lighthouse'));
+  console.log(`\n== Lighthouse ${version}, mobile preset, the page behind nginx with its compressed copies`);
+  for (const [category, score] of Object.entries(scores))
+    console.log(`  ${category}: ${score}` + (failed[category].length ? ` (below full: ${failed[category].join(', ')})` : ''));
+  goal(`performance >= ${GOAL_LIGHTHOUSE_PERFORMANCE}`, scores.performance >= GOAL_LIGHTHOUSE_PERFORMANCE);
 }
 
 function print_loads(page_loads, bare_loads) {
@@ -159,7 +180,8 @@ function print_loads(page_loads, bare_loads) {
 }
 
 // Per screen: the program's frame rate and the display's, the frame time, the main thread's
-// share of a core and its time per frame, against the native frame cost.
+// share of a core and its time per frame, against the native frame cost. The calculators keep
+// the display's rate; the menu and help, paced to it, present no faster.
 const SCREEN_WIDTHS = [7, 6, 12, 9, 12, 14, 16, 12];
 const SCREEN_HEADINGS = ['screen', 'fps', 'display fps', 'frame ms', 'main thread', 'main ms/frame',
                          'native us/frame', 'main/native'];
@@ -169,6 +191,7 @@ function print_screen(name, m, native_us) {
                       `${(100 * m.main_share).toFixed(0)} %`, main_ms.toFixed(3), native_us.toFixed(1),
                       `${((main_ms * 1000) / native_us).toFixed(1)} x`]);
   if (name.startsWith('ring')) goal(`${name} at the display's rate`, m.fps >= 0.95 * m.display_fps);
+  else goal(`${name} at most at the display's rate (paced)`, m.fps <= 1.05 * m.display_fps);
 }
 
 async function bench_browser(name, page_server, bare_server, native) {
@@ -214,14 +237,13 @@ try {
     bare_server.requests.length = 0;
     await bench_browser(name, page_server, bare_server, native);
     if (name === 'chromium') {
-      const single = readFileSync(join(page_dir, 'tarvolin.html'));
       console.log('\n== Sizes');
       print_sizes(download_sizes(page_dir, page_server.requests),
-                  download_sizes(bare_dir, bare_server.requests),
-                  { raw: single.length, gzip: gzipSync(single, { level: 9 }).length });
+                  download_sizes(bare_dir, bare_server.requests), file_size(join(page_dir, 'tarvolin.html')));
     }
   }
 } finally {
   await page_server.close();
   await bare_server.close();
 }
+await print_lighthouse();

@@ -10,9 +10,9 @@ import lighthouse from 'lighthouse';
 import { close_browser, launch } from './browsers.mjs';
 import { nginx } from './nginx.mjs';
 
-const out = join(process.env.TARVOLIN_WEB_OUT, 'lighthouse');
-
-// Runs Lighthouse once on the page: { scores: {category: 0..100}, failed: {category: [audit ids]} }.
+// Runs Lighthouse once on the page in web_dir, nginx's and the browser's files in folder (the
+// bench takes its performance score from here too): { scores: {category: 0..100}, failed:
+// {category: [audit ids]}, version }.
 export async function audit(web_dir, folder) {
   const host = await nginx(web_dir, join(folder, 'nginx'));
   const browser = await launch('chromium', folder);
@@ -36,7 +36,7 @@ export async function audit(web_dir, folder) {
 
 if (process.argv[1] === import.meta.filename) {
   test('Lighthouse: accessibility and best practices at 100', async () => {
-    const result = await audit(process.env.TARVOLIN_WEB_DIR, out);
+    const result = await audit(process.env.TARVOLIN_WEB_DIR, join(process.env.TARVOLIN_WEB_OUT, 'lighthouse'));
     console.log(`# Lighthouse ${result.version}: ${JSON.stringify(result.scores)}`);
     for (const category of ['accessibility', 'best-practices'])
       assert.deepEqual([result.scores[category], result.failed[category]], [100, []], category);
