@@ -117,11 +117,19 @@ Trial *start_trial(DataFileKind kind, DrawingPlace place)
     if (sigaction(SIGCHLD, nullptr, &child_action) == 0 && child_action.sa_handler == SIG_IGN)
         std::signal(SIGCHLD, SIG_DFL);
     const pid_t program = getpid();
+    // The library's input thread works under the screen's lock. Held over the fork, it keeps
+    // that thread out of the allocator while the child is made: a lock of the allocator's taken
+    // there would stay taken in the child for good (the sanitizers' allocator has no handlers
+    // for a fork), and the child would hang until its time is up.
+    if (screen)
+        acquire_screen();
     const pid_t child = fork();
-    if (child < 0)
-        return nullptr;
     if (child == 0)
         run_child(kind, place, program);
+    if (screen)
+        release_screen();
+    if (child < 0)
+        return nullptr;
     return new Trial{child};
 }
 
