@@ -65,6 +65,9 @@ cp "$debian_dir/$dsc" "$debian_dir"/tarvolin_*.orig.tar.* "$debian_dir"/tarvolin
     umask "$mask"
     "$@" dpkg-source -x "$dsc"
     cd tarvolin-*/
+    # The build options as a build daemon logs them: -J gives the build parallel=JOBS, and blhc
+    # reads it to look far enough past the "Building" line of a parallel build for its compiler.
+    echo "DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$jobs"
     "$@" dpkg-buildpackage --no-sign --build=any,all -J"$jobs" "${cross[@]}"
 ' "$arch" "$name" "$dsc" "$mask" "$jobs" "${build_as[@]}" >"$log" 2>&1 ||
     { tail -n 40 "$log" >&2; exit 1; }
