@@ -1,6 +1,9 @@
 // make_help_picture: draws the help picture, a reference card of the colour code, from the
-// calculator's own tables, so that card and program cannot disagree.
+// calculator's own tables, so that card and program cannot disagree; written in the program's
+// own form, with the writer that the trial's child uses.
 #include "screens.h"
+
+#include "own_form.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 enum { CARD_W = 590, CARD_H = 450, MARGIN = 12 };
 enum { CARD_PAPER = PAL_WHITE, CARD_INK = PAL_BLACK, CARD_HEADING = PAL_BLUE };
@@ -140,7 +144,10 @@ int main(int argc, char **argv)
     y = draw_example(card, y);
     draw_keys(card, y);
 
-    const int status = save_bmp(argv[2], card, default_palette) != 0;
+    std::vector<unsigned char> form;
+    std::FILE *out = write_picture_form(card, form) ? std::fopen(argv[2], "wb") : nullptr;
+    const bool written = out && std::fwrite(form.data(), 1, form.size(), out) == form.size();
+    const int status = !out || std::fclose(out) != 0 || !written;
     if (status)
         std::fprintf(stderr, "make_help_picture: cannot write %s\n", argv[2]);
     destroy_bitmap(card);

@@ -77,6 +77,23 @@ enum { DATAFILE_MAX_OBJECT_SIDE = 0x7fff };
 // child that waits without working.
 enum { TRIAL_MEMORY_MIB = 512, TRIAL_CPU_SECONDS = 3, TRIAL_WALL_SECONDS = 30 };
 
+// The program's own form of its data files (own_form.h), each limit refused beyond. A glyph's
+// sides (at least 1) take any glyph that a text on the 640 x 480 screen could use; characters
+// run to Unicode's last; the library appends a font's ranges by walking its list from the head,
+// which costs the square of their count. The picture's sides and pixels are the help picture's
+// bounds. The one budget is what the library's loaders allocate for a file in the form, so
+// that the program's load of a proven file is bounded; the menu holds one such load while a
+// calculator makes its own.
+enum {
+    FORM_GLYPH_MAX_SIDE = 1024,
+    FORM_MAX_CHARACTER = 0x10ffff,
+    FORM_FONT_MAX_RANGES = 4096,
+    FORM_FONT_MAX_GLYPHS = 1 << 16,
+    FORM_PICTURE_MAX_SIDE = 1 << 15,
+    FORM_PICTURE_MAX_PIXELS = 1 << 20,
+};
+const size_t FORM_MAX_ALLOCATION_BYTES = size_t{32} << 20;
+
 // What the rest of the data files and their tests use.
 
 // Objects 0 and 1 of the font file are the fonts that the screens draw with.
