@@ -290,6 +290,14 @@ bool picture_form_is_sound(const unsigned char *bytes, size_t size)
            skip_pixels(r, w, h, budget);
 }
 
+// The writers leave `out` empty where they answer false.
+static bool written(std::vector<unsigned char> &out, bool sound)
+{
+    if (!sound)
+        out.clear();
+    return sound;
+}
+
 bool write_font_form(const DATAFILE *data, std::vector<unsigned char> &out)
 {
     out.clear();
@@ -297,17 +305,16 @@ bool write_font_form(const DATAFILE *data, std::vector<unsigned char> &out)
     put_be(out, DAT_MAGIC, 4);
     put_be(out, FONT_OBJECTS_NEEDED, 4);
     for (int i = 0; i < FONT_OBJECTS_NEEDED; i++) {
-        if (data[i].type != DAT_FONT || !data[i].dat)
-            return false;
         std::vector<unsigned char> font;
-        if (!put_font(font, static_cast<FONT *>(data[i].dat)))
-            return false;
+        if (data[i].type != DAT_FONT || !data[i].dat ||
+            !put_font(font, static_cast<FONT *>(data[i].dat)))
+            return written(out, false);
         put_be(out, DAT_FONT, 4);
         put_be(out, font.size(), 4);
         put_be(out, font.size(), 4);
         out.insert(out.end(), font.begin(), font.end());
     }
-    return font_form_is_sound(out.data(), out.size());
+    return written(out, font_form_is_sound(out.data(), out.size()));
 }
 
 bool write_picture_form(BITMAP *picture, std::vector<unsigned char> &out)
@@ -339,5 +346,5 @@ bool write_picture_form(BITMAP *picture, std::vector<unsigned char> &out)
             out.push_back(getpixel(picture, x, y));
         out.insert(out.end(), row - w, 0);
     }
-    return picture_form_is_sound(out.data(), out.size());
+    return written(out, picture_form_is_sound(out.data(), out.size()));
 }
