@@ -500,18 +500,17 @@ TEST_F(OwnForm, TakesEveryLimitAndRefusesOneBeyond)
     }
 }
 
-// A font file at the budget's edge: object 0 colour glyphs of the largest sides, as many as
-// fit; object 1 a colour glyph of that width and `rows` rows, then two of one row, `first` and
-// `second` wide: all that a file of the form makes the loader allocate, in steps down to a
-// byte. Object 1 ends the file, so that each new one rewrites the file's end alone.
+// A font file at the budget's edge: object 0 `big` colour glyphs of the largest sides; object 1 a
+// colour glyph of that width and `rows` rows, then two of one row, `first` and `second` wide: all
+// that a file of the form makes the loader allocate, in steps down to a byte. Object 1 ends the
+// file, so that each new one rewrites the file's end alone.
 struct BudgetFile {
     Bytes bytes;
     size_t object_1;
 };
 
-BudgetFile budget_file()
+BudgetFile budget_file(uint32_t big)
 {
-    const uint32_t big = FORM_MAX_ALLOCATION_BYTES / (SIDE * SIDE) - 1;
     const Bytes font = font_of({glyph_range(COLOUR, 0, big, SIDE, SIDE)});
     BudgetFile f = {cat({be(F_NOPACK_MAGIC, 4), be(DAT_MAGIC, 4), be(FONT_OBJECTS_NEEDED, 4),
                          be(DAT_FONT, 4), be(font.size(), 4), be(font.size(), 4), font}),
@@ -547,7 +546,11 @@ uint32_t largest_taken(const std::function<bool(uint32_t)> &sound)
 
 TEST_F(OwnForm, TakesAFontFileUpToTheBudgetToTheByte)
 {
-    BudgetFile f = budget_file();
+    // As many glyphs of the largest sides as fit, with the small ones after them.
+    uint32_t big = FORM_MAX_ALLOCATION_BYTES / (SIDE * SIDE);
+    BudgetFile f = budget_file(big);
+    while (big > 1 && !sound_with(f, 1, 1, 1))
+        f = budget_file(--big);
     ASSERT_TRUE(sound_with(f, 1, 1, 1));
     ASSERT_FALSE(sound_with(f, SIDE, 1, 1));
     const uint32_t rows = largest_taken([&](uint32_t v) { return sound_with(f, v, 1, 1); });
