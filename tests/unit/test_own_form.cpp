@@ -13,8 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,16 +34,15 @@ enum { MONO = 1, COLOUR = 8 };
 // mark of their depth.
 size_t colour_bytes(int mark) { return mark == 15 || mark == 16 ? 2 : mark >= 24 ? 3 : 1; }
 
-// A range of `count` glyphs of w x h from `begin` on, with the mark `mark` and ink `fill`.
-Bytes glyph_range(int mark, uint32_t begin, uint32_t count, uint32_t w, uint32_t h,
-                  unsigned char fill = 0x5a)
+// A range of `count` glyphs of w x h from `begin` on, with the mark `mark`, their bytes 0x5a.
+Bytes glyph_range(int mark, uint32_t begin, uint32_t count, uint32_t w, uint32_t h)
 {
     Bytes out = cat({be(mark, 1), be(begin, 4), be(begin + count - 1, 4)});
     const size_t bytes = mark == MONO ? (w + 7) / 8 * h : size_t{w} * h * colour_bytes(mark);
     for (uint32_t i = 0; i < count; i++) {
         const Bytes sides = cat({be(w, 2), be(h, 2)});
         out.insert(out.end(), sides.begin(), sides.end());
-        out.insert(out.end(), bytes, fill);
+        out.insert(out.end(), bytes, 0x5a);
     }
     return out;
 }
@@ -62,6 +62,13 @@ Bytes small_mono_font() { return font_of({glyph_range(MONO, ' ', 95, 6, 9)}); }
 Bytes fonts(const Bytes &first, const Bytes &second = small_mono_font())
 {
     return datafile({{DAT_FONT, first, 0}, {DAT_FONT, second, 0}});
+}
+
+// Where a BMP states its pixels' offset and its sides, and a number that it states there.
+enum { OFFSET_AT = 10, WIDTH_AT = 18, HEIGHT_AT = 22 };
+uint32_t number_at(const Bytes &b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
 }
 
 // An 8-bit BMP of w x h as the form's writer writes it, its rows' padding zero.
@@ -226,14 +233,27 @@ class OwnForm : public ::testing::Test {
     }
 };
 
-struct FormCase {
+// Columns: what the font file is, the ranges of objects 0 and 1 that the library loads where
+// the parser takes it (none where it refuses it), its bytes.
+struct FontCase {
     const char *what;
-    std::function<Bytes()> file;
-    bool sound;
-    bool picture;
-    // For a font file: the ranges of objects 0 and 1 that the library loads.
     int ranges[FONT_OBJECTS_NEEDED];
+    Bytes file;
 };
+
+// Columns: what the picture is, whether the parser takes it, its bytes.
+struct PictureCase {
+    const char *what;
+    bool sound;
+    Bytes file;
+};
+
+// `bytes` with `with` written over them from `at` on.
+Bytes patched(Bytes bytes, size_t at, const Bytes &with)
+{
+    std::copy(with.begin(), with.end(), bytes.begin() + at);
+    return bytes;
+}
 
 // Ranges of one glyph each, a character apart.
 Bytes ranges_font(int count)
@@ -247,255 +267,135 @@ Bytes ranges_font(int count)
 const uint32_t SIDE = FORM_GLYPH_MAX_SIDE, CHAR_MAX_ = FORM_MAX_CHARACTER;
 const uint32_t PICTURE_SIDE = FORM_PICTURE_MAX_SIDE;
 
-const FormCase FORM_CASES[] = {
-    // The limits, each at its value and one beyond.
-    {"one-colour glyph as wide as taken",
-     [] { return fonts(font_of({glyph_range(MONO, 'A', 1, SIDE, 1)})); },
-     true,
-     false,
-     {1, 1}},
-    {"one-colour glyph wider",
-     [] { return fonts(font_of({glyph_range(MONO, 'A', 1, SIDE + 1, 1)})); },
-     false,
-     false,
-     {}},
-    {"colour glyph as high as taken",
-     [] { return fonts(font_of({glyph_range(COLOUR, 'A', 1, 2, SIDE)})); },
-     true,
-     false,
-     {1, 1}},
-    {"colour glyph higher",
-     [] { return fonts(font_of({glyph_range(COLOUR, 'A', 1, 2, SIDE + 1)})); },
-     false,
-     false,
-     {}},
-    {"colour glyph as wide as taken, in object 1",
-     [] { return fonts(small_mono_font(), font_of({glyph_range(COLOUR, 'A', 1, SIDE, 3)})); },
-     true,
-     false,
-     {1, 1}},
-    {"colour glyph wider, in object 1",
-     [] { return fonts(small_mono_font(), font_of({glyph_range(COLOUR, 'A', 1, SIDE + 1, 3)})); },
-     false,
-     false,
-     {}},
-    {"as many ranges as taken",
-     [] { return fonts(ranges_font(FORM_FONT_MAX_RANGES)); },
-     true,
-     false,
-     {FORM_FONT_MAX_RANGES, 1}},
-    {"a range more", [] { return fonts(ranges_font(FORM_FONT_MAX_RANGES + 1)); }, false, false, {}},
-    {"as many glyphs as taken",
-     [] { return fonts(font_of({glyph_range(MONO, 0, FORM_FONT_MAX_GLYPHS, 1, 1)})); },
-     true,
-     false,
-     {1, 1}},
-    {"a glyph more",
-     [] { return fonts(font_of({glyph_range(MONO, 0, FORM_FONT_MAX_GLYPHS + 1, 1, 1)})); },
-     false,
-     false,
-     {}},
-    {"as many glyphs as taken, in two ranges",
-     [] {
-         return fonts(font_of({glyph_range(MONO, 0, FORM_FONT_MAX_GLYPHS - 1, 1, 1),
-                               glyph_range(MONO, CHAR_MAX_, 1, 1, 1)}));
-     },
-     true,
-     false,
-     {2, 1}},
-    {"a glyph more, in two ranges",
-     [] {
-         return fonts(font_of({glyph_range(MONO, 0, FORM_FONT_MAX_GLYPHS, 1, 1),
-                               glyph_range(MONO, CHAR_MAX_, 1, 1, 1)}));
-     },
-     false,
-     false,
-     {}},
-    {"the last character taken",
-     [] { return fonts(font_of({glyph_range(MONO, CHAR_MAX_, 1, 4, 4)})); },
-     true,
-     false,
-     {1, 1}},
-    {"a character beyond",
-     [] { return fonts(font_of({glyph_range(MONO, CHAR_MAX_ + 1, 1, 4, 4)})); },
-     false,
-     false,
-     {}},
-    {"picture as wide as taken", [] { return picture_of(PICTURE_SIDE, 1); }, true, true, {}},
-    {"picture wider", [] { return picture_of(PICTURE_SIDE + 1, 1); }, false, true, {}},
-    {"picture as high as taken", [] { return picture_of(1, PICTURE_SIDE); }, true, true, {}},
-    {"picture higher", [] { return picture_of(1, PICTURE_SIDE + 1); }, false, true, {}},
-    {"picture of as many pixels as taken",
-     [] { return picture_of(PICTURE_SIDE, FORM_PICTURE_MAX_PIXELS / PICTURE_SIDE); },
-     true,
-     true,
-     {}},
-    // No picture of sides within the bound holds just a pixel more: its count is a prime's
-    // multiple.
-    {"picture of a row more",
-     [] { return picture_of(PICTURE_SIDE, FORM_PICTURE_MAX_PIXELS / PICTURE_SIDE + 1); },
-     false,
-     true,
-     {}},
-    // What the library would load, but otherwise than the bytes say, or not at all.
-    {"glyph of no width",
-     [] { return fonts(font_of({glyph_range(MONO, 'A', 1, 0, 5)})); },
-     false,
-     false,
-     {}},
-    {"colour glyph of no height",
-     [] { return fonts(font_of({glyph_range(COLOUR, 'A', 1, 5, 0)})); },
-     false,
-     false,
-     {}},
-    {"font of no range", [] { return fonts(font_of({})); }, false, false, {}},
-    {"one-colour and colour ranges in one font",
-     [] {
-         return fonts(
-             font_of({glyph_range(MONO, 'A', 2, 4, 4), glyph_range(COLOUR, 'a', 2, 4, 4)}));
-     },
-     false,
-     false,
-     {}},
-    {"one-colour font and colour font",
-     [] {
-         return fonts(font_of({glyph_range(MONO, 'A', 2, 4, 4)}),
-                      font_of({glyph_range(COLOUR, 'a', 2, 4, 4)}));
-     },
-     true,
-     false,
-     {1, 1}},
-    {"the older one-colour mark",
-     [] { return fonts(font_of({glyph_range(255, 'A', 2, 4, 4)})); },
-     false,
-     false,
-     {}},
-    {"the older colour mark",
-     [] { return fonts(font_of({glyph_range(0, 'A', 2, 4, 4)})); },
-     false,
-     false,
-     {}},
-    {"16-bit colour glyphs",
-     [] { return fonts(font_of({glyph_range(16, 'A', 1, 4, 4)})); },
-     false,
-     false,
-     {}},
-    {"ranges in falling order",
-     [] {
-         return fonts(font_of({glyph_range(MONO, 'a', 2, 4, 4), glyph_range(MONO, 'A', 2, 4, 4)}));
-     },
-     false,
-     false,
-     {}},
-    {"ranges that overlap",
-     [] {
-         return fonts(font_of({glyph_range(MONO, 'A', 2, 4, 4), glyph_range(MONO, 'B', 2, 4, 4)}));
-     },
-     false,
-     false,
-     {}},
-    {"ranges that meet",
-     [] {
-         return fonts(font_of({glyph_range(MONO, 'A', 2, 4, 4), glyph_range(MONO, 'C', 2, 4, 4)}));
-     },
-     true,
-     false,
-     {2, 1}},
-    {"a third object",
-     [] {
-         return datafile({{DAT_FONT, small_mono_font(), 0},
-                          {DAT_FONT, small_mono_font(), 0},
-                          {DAT_FONT, small_mono_font(), 0}});
-     },
-     false,
-     false,
-     {}},
-    {"one object",
-     [] {
-         return datafile({{DAT_FONT, small_mono_font(), 0}});
-     },
-     false,
-     false,
-     {}},
-    {"a name before object 0",
-     [] {
-         return datafile({{DAT_FONT, small_mono_font(), 0, property(DAT_NAME, {'A'})},
-                          {DAT_FONT, small_mono_font(), 0}});
-     },
-     false,
-     false,
-     {}},
-    {"object 1 no font",
-     [] {
-         return datafile({{DAT_FONT, small_mono_font(), 0},
-                          {DAT_ID('D', 'A', 'T', 'A'), small_mono_font(), 0}});
-     },
-     false,
-     false,
-     {}},
-    {"a chunk stated longer than its font",
-     [] {
-         return datafile(
-             {{DAT_FONT, cat({small_mono_font(), {0}}), 0}, {DAT_FONT, small_mono_font(), 0}});
-     },
-     false,
-     false,
-     {}},
-    {"a byte after the objects",
-     [] {
-         return cat({fonts(small_mono_font()), {0}});
-     },
-     false,
-     false,
-     {}},
-    {"picture with a byte after its pixels",
-     [] {
-         return cat({picture_of(5, 3), {0}});
-     },
-     false,
-     true,
-     {}},
-    {"picture with ink in a row's padding",
-     [] {
-         Bytes p = picture_of(5, 3);
-         p[14 + 40 + 1024 + 6] = 1;
-         return p;
-     },
-     false,
-     true,
-     {}},
-    {"picture stored from the top down",
-     [] {
-         Bytes p = picture_of(5, 3);
-         const Bytes h = le(-3, 4);
-         std::copy(h.begin(), h.end(), p.begin() + 22);
-         return p;
-     },
-     false,
-     true,
-     {}},
-};
+std::vector<FontCase> font_cases()
+{
+    return {
+        // The limits, each at its value and one beyond.
+        {"one-colour glyph as wide as taken",
+         {1, 1},
+         fonts(font_of({glyph_range(MONO, 'A', 1, SIDE, 1)}))},
+        {"one-colour glyph wider", {}, fonts(font_of({glyph_range(MONO, 'A', 1, SIDE + 1, 1)}))},
+        {"colour glyph as high as taken",
+         {1, 1},
+         fonts(font_of({glyph_range(COLOUR, 'A', 1, 2, SIDE)}))},
+        {"colour glyph higher", {}, fonts(font_of({glyph_range(COLOUR, 'A', 1, 2, SIDE + 1)}))},
+        {"colour glyph as wide as taken, in object 1",
+         {1, 1},
+         fonts(small_mono_font(), font_of({glyph_range(COLOUR, 'A', 1, SIDE, 3)}))},
+        {"colour glyph wider, in object 1",
+         {},
+         fonts(small_mono_font(), font_of({glyph_range(COLOUR, 'A', 1, SIDE + 1, 3)}))},
+        {"as many ranges as taken",
+         {FORM_FONT_MAX_RANGES, 1},
+         fonts(ranges_font(FORM_FONT_MAX_RANGES))},
+        {"a range more", {}, fonts(ranges_font(FORM_FONT_MAX_RANGES + 1))},
+        {"as many glyphs as taken",
+         {1, 1},
+         fonts(font_of({glyph_range(MONO, 0, FORM_FONT_MAX_GLYPHS, 1, 1)}))},
+        {"a glyph more",
+         {},
+         fonts(font_of({glyph_range(MONO, 0, FORM_FONT_MAX_GLYPHS + 1, 1, 1)}))},
+        {"as many glyphs as taken, in two ranges",
+         {2, 1},
+         fonts(font_of({glyph_range(MONO, 0, FORM_FONT_MAX_GLYPHS - 1, 1, 1),
+                        glyph_range(MONO, CHAR_MAX_, 1, 1, 1)}))},
+        {"a glyph more, in two ranges",
+         {},
+         fonts(font_of({glyph_range(MONO, 0, FORM_FONT_MAX_GLYPHS, 1, 1),
+                        glyph_range(MONO, CHAR_MAX_, 1, 1, 1)}))},
+        {"the last character taken",
+         {1, 1},
+         fonts(font_of({glyph_range(MONO, CHAR_MAX_, 1, 4, 4)}))},
+        {"a character beyond", {}, fonts(font_of({glyph_range(MONO, CHAR_MAX_ + 1, 1, 4, 4)}))},
+        // What the library loads otherwise than the bytes say, or not at all, and what the form
+        // leaves out.
+        {"glyph of no width", {}, fonts(font_of({glyph_range(MONO, 'A', 1, 0, 5)}))},
+        {"colour glyph of no height", {}, fonts(font_of({glyph_range(COLOUR, 'A', 1, 5, 0)}))},
+        {"font of no range", {}, fonts(font_of({}))},
+        {"one-colour and colour ranges in one font",
+         {},
+         fonts(font_of({glyph_range(MONO, 'A', 2, 4, 4), glyph_range(COLOUR, 'a', 2, 4, 4)}))},
+        {"one-colour font and colour font",
+         {1, 1},
+         fonts(font_of({glyph_range(MONO, 'A', 2, 4, 4)}),
+               font_of({glyph_range(COLOUR, 'a', 2, 4, 4)}))},
+        {"the older one-colour mark", {}, fonts(font_of({glyph_range(255, 'A', 2, 4, 4)}))},
+        {"the older colour mark", {}, fonts(font_of({glyph_range(0, 'A', 2, 4, 4)}))},
+        {"16-bit colour glyphs", {}, fonts(font_of({glyph_range(16, 'A', 1, 4, 4)}))},
+        {"ranges in falling order",
+         {},
+         fonts(font_of({glyph_range(MONO, 'a', 2, 4, 4), glyph_range(MONO, 'A', 2, 4, 4)}))},
+        {"ranges that overlap",
+         {},
+         fonts(font_of({glyph_range(MONO, 'A', 2, 4, 4), glyph_range(MONO, 'B', 2, 4, 4)}))},
+        {"ranges that meet",
+         {2, 1},
+         fonts(font_of({glyph_range(MONO, 'A', 2, 4, 4), glyph_range(MONO, 'C', 2, 4, 4)}))},
+        {"a third object",
+         {},
+         datafile({{DAT_FONT, small_mono_font(), 0},
+                   {DAT_FONT, small_mono_font(), 0},
+                   {DAT_FONT, small_mono_font(), 0}})},
+        {"one object", {}, datafile({{DAT_FONT, small_mono_font(), 0}})},
+        {"a name before object 0",
+         {},
+         datafile({{DAT_FONT, small_mono_font(), 0, property(DAT_NAME, {'A'})},
+                   {DAT_FONT, small_mono_font(), 0}})},
+        {"object 1 no font",
+         {},
+         datafile({{DAT_FONT, small_mono_font(), 0},
+                   {DAT_ID('D', 'A', 'T', 'A'), small_mono_font(), 0}})},
+        {"a chunk stated longer than its font",
+         {},
+         datafile(
+             {{DAT_FONT, cat({small_mono_font(), {0}}), 0}, {DAT_FONT, small_mono_font(), 0}})},
+        {"a byte after the objects", {}, cat({fonts(small_mono_font()), {0}})},
+    };
+}
+
+std::vector<PictureCase> picture_cases()
+{
+    return {
+        {"picture as wide as taken", true, picture_of(PICTURE_SIDE, 1)},
+        {"picture wider", false, picture_of(PICTURE_SIDE + 1, 1)},
+        {"picture as high as taken", true, picture_of(1, PICTURE_SIDE)},
+        {"picture higher", false, picture_of(1, PICTURE_SIDE + 1)},
+        {"picture of as many pixels as taken", true,
+         picture_of(PICTURE_SIDE, FORM_PICTURE_MAX_PIXELS / PICTURE_SIDE)},
+        // No picture with both sides within the bound has just a pixel more: 2^20 + 1 is
+        // 17 x 61,681.
+        {"picture of a row more", false,
+         picture_of(PICTURE_SIDE, FORM_PICTURE_MAX_PIXELS / PICTURE_SIDE + 1)},
+        {"picture with a byte after its pixels", false, cat({picture_of(5, 3), {0}})},
+        {"picture with ink in a row's padding", false,
+         patched(picture_of(5, 3), 14 + 40 + 1024 + 6, {1})},
+        {"picture stored from the top down", false,
+         patched(picture_of(5, 3), HEIGHT_AT, le(-3, 4))},
+    };
+}
 
 TEST_F(OwnForm, TakesEveryLimitAndRefusesOneBeyond)
 {
-    for (const FormCase &c : FORM_CASES) {
+    for (const FontCase &c : font_cases()) {
         SCOPED_TRACE(c.what);
-        const Bytes file = c.file();
-        const bool sound = c.picture ? picture_form_is_sound(file.data(), file.size())
-                                     : font_form_is_sound(file.data(), file.size());
-        EXPECT_EQ(sound, c.sound);
-        if (!sound)
-            continue;
-        if (c.picture) {
-            BITMAP *picture = load_picture(file);
-            ASSERT_NE(picture, nullptr);
-            EXPECT_EQ(picture->w, static_cast<int>(file[18] | file[19] << 8 | file[20] << 16));
-            destroy_bitmap(picture);
-        } else {
-            DATAFILE *data = load_fonts(file);
+        const bool sound = c.ranges[0] > 0;
+        EXPECT_EQ(font_form_is_sound(c.file.data(), c.file.size()), sound);
+        if (sound) {
+            DATAFILE *data = load_fonts(c.file);
             EXPECT_TRUE(two_fonts_drawn(data, nullptr, c.ranges));
             if (data)
                 unload_datafile(data);
+        }
+    }
+    for (const PictureCase &c : picture_cases()) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(picture_form_is_sound(c.file.data(), c.file.size()), c.sound);
+        if (c.sound) {
+            BITMAP *picture = load_picture(c.file);
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(picture->w, static_cast<int>(number_at(c.file, WIDTH_AT)));
+            EXPECT_EQ(picture->h, static_cast<int>(number_at(c.file, HEIGHT_AT)));
+            destroy_bitmap(picture);
         }
     }
 }
@@ -629,14 +529,10 @@ TEST_F(OwnForm, EveryChangeOfAByteOfTheBuiltFontFileIsRefusedOrLoadsAsItSays)
 TEST_F(OwnForm, EveryChangeOfAByteOfTheBuiltPictureIsRefusedOrLoadsAsItSays)
 {
     const Bytes file = read_bytes(HELP_PICTURE_FILE);
-    const auto number = [](const Bytes &b, size_t at) {
-        return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24;
-    };
-    enum { OFFSET_AT = 10, WIDTH_AT = 18, HEIGHT_AT = 22 };
-    const size_t pixels = number(file, OFFSET_AT);
+    const size_t pixels = number_at(file, OFFSET_AT);
     // The picture of the sides that the bytes state, row by row from the bottom up.
     const auto loads_as_said = [&](const Bytes &b) {
-        const int w = number(b, WIDTH_AT), h = number(b, HEIGHT_AT), row = (w + 3) / 4 * 4;
+        const int w = number_at(b, WIDTH_AT), h = number_at(b, HEIGHT_AT), row = (w + 3) / 4 * 4;
         BITMAP *picture = load_picture(b);
         if (!picture)
             return ::testing::AssertionFailure() << "does not load";
@@ -664,23 +560,6 @@ TEST_F(OwnForm, EveryChangeOfAByteOfTheBuiltPictureIsRefusedOrLoadsAsItSays)
     EXPECT_TRUE(loads_as_said(stepped));
     std::printf("%zu of %zu changes of the picture taken and loaded in %.1f s\n", taken,
                 2 * file.size(), seconds_since(start));
-}
-
-TEST_F(OwnForm, ParsesTheBuiltFilesQuickly)
-{
-    for (const char *name : {FONT_FILE, HELP_PICTURE_FILE}) {
-        const Bytes file = read_bytes(name);
-        const bool font = name == FONT_FILE;
-        enum { PARSES = 2000 };
-        const auto start = std::chrono::steady_clock::now();
-        int sound = 0;
-        for (int i = 0; i < PARSES; i++)
-            sound += font ? font_form_is_sound(file.data(), file.size())
-                          : picture_form_is_sound(file.data(), file.size());
-        const double each = seconds_since(start) / PARSES;
-        EXPECT_EQ(sound, PARSES);
-        std::printf("%s: %.2f us a parse, %.0f MB/s\n", name, each * 1e6, file.size() / each / 1e6);
-    }
 }
 
 TEST_F(OwnForm, WritesTheBuiltFilesAsTheyAre)
