@@ -46,7 +46,7 @@ fi
 # unshare's own --map-users would need newuidmap (the uidmap package); root writes the maps
 # itself, once the namespace is there, and the commands wait for them.
 wait_for_map='until grep -q . /proc/self/uid_map; do sleep 0.05; done; '
-unshare --user --mount --propagation private --pid --fork -- \
+unshare --user --mount --propagation private --pid --fork --kill-child -- \
     bash -euo pipefail -c "$wait_for_map$inside" in-chroot "$root" "$source" "$pi_dir" "$@" &
 namespaced=$!
 trap 'kill "$namespaced" 2>/dev/null || true' EXIT
