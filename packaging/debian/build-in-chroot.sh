@@ -8,9 +8,9 @@
 # with Debian's cross compilers, in a user namespace whose binfmt_misc is empty
 # (in-chroot.sh's TARVOLIN_EMPTY_BINFMT), so that no emulator runs a program of ARCH; the log
 # shows it, and that a program built there does not start. The packages, the .buildinfo and the
-# .changes land in DEBIAN_DIR/ARCH, the build's log
-# in DEBIAN_DIR/ARCH.log. With TARVOLIN_CHROOT=trixie, in make-chroot.sh's chroot of Debian
-# trixie instead, into DEBIAN_DIR/ARCH-trixie.
+# .changes land in DEBIAN_DIR/ARCH, the build's log in DEBIAN_DIR/ARCH.log. With
+# TARVOLIN_CHROOT=trixie, in make-chroot.sh's chroot of Debian trixie instead, into
+# DEBIAN_DIR/ARCH-trixie.
 # With NAME, a second build into DEBIAN_DIR/NAME, to be compared with the first: it varies what
 # reprotest varies between two builds, where a chroot allows it: the build path
 # (/build/NAME/...), the user (root), the processors (one), the umask, the time zone, the locale
@@ -89,7 +89,8 @@ TARVOLIN_EMPTY_BINFMT=$empty_binfmt "$pi/in-chroot.sh" "$work/root" "$work" /bin
         if [ "$started" = 126 ] && grep -q "Exec format error" ../probe.log; then
             echo "build-in-chroot.sh: the $arch program does not start here: Exec format error"
         else
-            echo "build-in-chroot.sh: the $arch program starts here: an emulator is at hand" >&2
+            echo "build-in-chroot.sh: the $arch program is missing or starts here (status" \
+                "$started): an emulator is at hand" >&2
             exit 1
         fi
     fi
