@@ -100,11 +100,13 @@ windows: build
 	cmake --build $(WINDOWS_BUILD)/program -j $(JOBS)
 
 # The Raspberry Pi packages, cross-built for arm64 and armhf from the Debian source package in the
-# clean chroot, as build daemons build (packaging/debian/): build/pi/tarvolin_VERSION_arm64.deb and
-# tarvolin_VERSION_armhf.deb. The program and its tests are cross-built for each architecture
-# too, in an amd64 chroot of its own with Debian's cross compilers and that architecture's
-# libraries, for the tests under qemu-user (packaging/pi/). The chroots are made once and kept in
-# build/pi/; the builds' own generators run under qemu-user.
+# clean chroot, as build daemons build (packaging/debian/), with no emulator:
+# build/pi/tarvolin_VERSION_arm64.deb and tarvolin_VERSION_armhf.deb, and beside them make deb's
+# tarvolin-data_VERSION_all.deb, the data files that both take. The program and its tests are
+# cross-built for each architecture too, in an amd64 chroot of its own with Debian's cross
+# compilers and that architecture's libraries, for the tests under qemu-user (packaging/pi/),
+# whose builds run their own generators under qemu-user. The chroots are made once and kept in
+# build/pi/.
 PI_BUILD := $(BUILD)/pi
 pi: NEEDS := build deb pi
 pi: deb
@@ -113,6 +115,7 @@ pi: deb
 	    nice bash packaging/debian/build-in-chroot.sh $$arch $(DEBIAN_BUILD) $(PI_BUILD) && \
 	    cp $(DEBIAN_BUILD)/$$arch/tarvolin_*_$$arch.deb $(PI_BUILD)/ || exit 1; \
 	done
+	cp $(DEBIAN_BUILD)/tarvolin-data_*_all.deb $(PI_BUILD)/
 
 # The program in the browser: Allegro built once with emscripten and its browser layer into
 # build/web-build/allegro, the program into build/web-build/program, with the Linux build's data

@@ -3,12 +3,14 @@
 # arm64 or armhf) from the source package in DEBIAN_DIR (make deb's) as Debian's build daemons
 # do: in a fresh copy of the clean chroot that make-chroot.sh keeps in CHROOTS, into which only
 # the source's Build-Depends are installed, as the unprivileged user builder, on every processor,
-# in /build/ARCH/tarvolin-VERSION. arm64 and armhf are cross-built (dpkg-buildpackage
-# --host-arch) with Debian's cross compilers; the build's own generators and Allegro's dat, ARM
-# programs then, run through the kernel's binfmt_misc and qemu-user, as in the Raspberry Pi
-# builds. The packages, the .buildinfo and the .changes land in DEBIAN_DIR/ARCH, the build's log
-# in DEBIAN_DIR/ARCH.log. With TARVOLIN_CHROOT=trixie, in make-chroot.sh's chroot of Debian
-# trixie instead, into DEBIAN_DIR/ARCH-trixie.
+# in /build/ARCH/tarvolin-VERSION: for amd64 every package, for arm64 and armhf those of the
+# architecture, cross-built as a build daemon cross-builds (dpkg-buildpackage --host-arch ARCH -B)
+# with Debian's cross compilers, in a user namespace whose binfmt_misc is empty
+# (in-chroot.sh's TARVOLIN_EMPTY_BINFMT), so that no emulator runs a program of ARCH; the log
+# shows it, and that a program built there does not start. The packages, the .buildinfo and the
+# .changes land in DEBIAN_DIR/ARCH, the build's log in DEBIAN_DIR/ARCH.log. With
+# TARVOLIN_CHROOT=trixie, in make-chroot.sh's chroot of Debian trixie instead, into
+# DEBIAN_DIR/ARCH-trixie.
 # With NAME, a second build into DEBIAN_DIR/NAME, to be compared with the first: it varies what
 # reprotest varies between two builds, where a chroot allows it: the build path
 # (/build/NAME/...), the user (root), the processors (one), the umask, the time zone, the locale
@@ -32,7 +34,8 @@ pi=$here/../pi
 dsc=$(cd "$debian_dir" && ls tarvolin_*.dsc)
 
 bash "$pi/make-chroot.sh" "$kind" "$chroots"
-[ "$arch" = amd64 ] || bash "$pi/binfmt.sh"
+empty_binfmt=
+[ "$arch" = amd64 ] || empty_binfmt=1
 
 started=$(date +%s)
 work=$chroots/work-$name
@@ -46,20 +49,29 @@ mkdir -p "$work/root/build/$name"
 cp "$debian_dir/$dsc" "$debian_dir"/tarvolin_*.orig.tar.* "$debian_dir"/tarvolin_*.debian.tar.* \
     "$work/root/build/$name/"
 
-"$pi/in-chroot.sh" "$work/root" "$work" /bin/bash -euo pipefail -c '
+TARVOLIN_EMPTY_BINFMT=$empty_binfmt "$pi/in-chroot.sh" "$work/root" "$work" /bin/bash -euo pipefail -c '
     arch=$0 name=$1 dsc=$2 mask=$3 jobs=$4
     shift 4
     export DEBIAN_FRONTEND=noninteractive
+    build=(--build=any,all) depends=()
     cross=()
     if [ "$arch" != amd64 ]; then
+        # As sbuild cross-builds: the packages of the architecture alone, with the profiles cross
+        # and nocheck (no test runs for a foreign architecture), which apt and dpkg-buildpackage
+        # take from the environment, and its C and C++ libraries beside the cross compilers.
+        build=(--build=any) depends=(--arch-only)
         cross=(-a "$arch")
+        export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck
+        export DEB_BUILD_PROFILES="cross nocheck"
         dpkg --add-architecture "$arch"
     fi
     apt-get update -qq
     if [ "$arch" != amd64 ]; then
-        apt-get install -y -qq --no-install-recommends "crossbuild-essential-$arch"
+        apt-get satisfy -y -qq --no-install-recommends \
+            "crossbuild-essential-$arch, libc-dev:$arch, libstdc++-dev:$arch"
     fi
-    apt-get build-dep -y -qq --no-install-recommends "${cross[@]}" "/build/$name/$dsc"
+    apt-get build-dep -y -qq --no-install-recommends "${cross[@]}" "${depends[@]}" \
+        "/build/$name/$dsc"
     chown -R builder: /build
     cd "/build/$name"
     umask "$mask"
@@ -68,7 +80,20 @@ cp "$debian_dir/$dsc" "$debian_dir"/tarvolin_*.orig.tar.* "$debian_dir"/tarvolin
     # The build options as a build daemon logs them: -J gives the build parallel=JOBS, and blhc
     # reads it to look far enough past the "Building" line of a parallel build for its compiler.
     echo "DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$jobs"
-    "$@" dpkg-buildpackage --no-sign --build=any,all -J"$jobs" "${cross[@]}"
+    [ -z "${DEB_BUILD_PROFILES:-}" ] || echo "DEB_BUILD_PROFILES=$DEB_BUILD_PROFILES"
+    "$@" dpkg-buildpackage --no-sign "${build[@]}" -J"$jobs" "${cross[@]}"
+    if [ "$arch" != amd64 ]; then
+        # The proof that no emulator was at hand: the kernel refuses the program just built.
+        started=0
+        obj-*/tarvolin </dev/null >/dev/null 2>../probe.log || started=$?
+        if [ "$started" = 126 ] && grep -q "Exec format error" ../probe.log; then
+            echo "build-in-chroot.sh: the $arch program does not start here: Exec format error"
+        else
+            echo "build-in-chroot.sh: the $arch program is missing or starts here (status" \
+                "$started): an emulator is at hand" >&2
+            exit 1
+        fi
+    fi
 ' "$arch" "$name" "$dsc" "$mask" "$jobs" "${build_as[@]}" >"$log" 2>&1 ||
     { tail -n 40 "$log" >&2; exit 1; }
 cp "$work/root/build/$name"/*.deb "$work/root/build/$name"/*.buildinfo \

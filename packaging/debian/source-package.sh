@@ -18,7 +18,7 @@ version=$(git show HEAD:debian/changelog | dpkg-parsechangelog -l - -SVersion)
 upstream=${version%-*}
 tree=$out/tarvolin-$upstream
 
-rm -rf "$tree" "$out"/tarvolin_* "$out"/tarvolin-dbgsym_*
+rm -rf "$tree" "$out"/tarvolin_* "$out"/tarvolin-dbgsym_* "$out"/tarvolin-data_*
 upstream_files=$(git ls-tree --name-only HEAD | grep -vx debian)
 git archive --format=tar --prefix="tarvolin-$upstream/" HEAD $upstream_files |
     xz -6 -T1 >"$out/tarvolin_$upstream.orig.tar.xz"

@@ -3,11 +3,13 @@
 // display can be had, and how a message reaches the user while the library is not running.
 #include "app.h"
 
+#include "icon.h"
+
 #include <xalleg.h>
 
 #include <cstdio>
-
-#include "tarvolin_xpm.h"
+#include <string>
+#include <vector>
 
 // Read by the library's X11 driver when it makes the window; no installed header declares it.
 extern "C" void *allegro_icon;
@@ -19,9 +21,58 @@ void show_message_without_library(const char *message) { std::fprintf(stderr, "%
 
 void tell_screen_text(const char *) {}
 
+// The size that the window manager gets the icon at.
+enum { WINDOW_ICON_SIZE = 48 };
+
+// The icon as X11 pixmap data: its header, one line per colour with a character of its own, one
+// line per row of pixels; the background is transparent.
+static std::vector<std::string> icon_xpm_lines()
+{
+    static const char CODES[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::vector<unsigned char> pixels = draw_icon(WINDOW_ICON_SIZE);
+    char code[PAL_SIZE] = {};
+    int colours = 0;
+    for (const unsigned char c : pixels) {
+        if (!code[c])
+            code[c] = c == ICON_BACKGROUND ? ' ' : CODES[colours++];
+    }
+    const int used = colours + (code[ICON_BACKGROUND] ? 1 : 0);
+    std::vector<std::string> lines = {std::to_string(WINDOW_ICON_SIZE) + " " +
+                                      std::to_string(WINDOW_ICON_SIZE) + " " +
+                                      std::to_string(used) + " 1"};
+    for (int c = 0; c < PAL_SIZE; c++) {
+        if (!code[c])
+            continue;
+        if (c == ICON_BACKGROUND) {
+            lines.push_back("  c None");
+            continue;
+        }
+        // The same 8-bit components that save_bmp writes for the palette of the icon files.
+        const RGB &rgb = default_palette[c];
+        char line[16];
+        std::snprintf(line, sizeof line, "%c c #%02X%02X%02X", code[c], _rgb_scale_6[rgb.r],
+                      _rgb_scale_6[rgb.g], _rgb_scale_6[rgb.b]);
+        lines.push_back(line);
+    }
+    for (int y = 0; y < WINDOW_ICON_SIZE; y++) {
+        std::string row;
+        for (int x = 0; x < WINDOW_ICON_SIZE; x++)
+            row += code[pixels[static_cast<size_t>(y) * WINDOW_ICON_SIZE + x]];
+        lines.push_back(row);
+    }
+    return lines;
+}
+
 void set_window_identity()
 {
-    // The driver hands the data to libXpm, which only reads it.
-    allegro_icon = const_cast<char **>(tarvolin_xpm);
+    // Kept for the process: the driver hands them to libXpm, which only reads them, whenever it
+    // makes the window.
+    static const std::vector<std::string> lines = icon_xpm_lines();
+    static std::vector<const char *> xpm;
+    if (xpm.empty()) {
+        for (const std::string &line : lines)
+            xpm.push_back(line.c_str());
+    }
+    allegro_icon = const_cast<char **>(xpm.data());
     xwin_set_window_name("tarvolin", "Tarvolin");
 }

@@ -24,7 +24,9 @@ mkdir -p "$work"
 cp -a "$chroots/$kind/root" "$work/root"
 cp /etc/resolv.conf "$work/root/etc/resolv.conf"
 dsc=$(ls "$debian_dir"/tarvolin_*.dsc)
-debs=$(ls "$debian_dir/amd64$suffix"/tarvolin_*_amd64.deb)
+# The program's package and its data package.
+debs=("$debian_dir/amd64$suffix"/tarvolin_*_amd64.deb
+    "$debian_dir/amd64$suffix"/tarvolin-data_*_all.deb)
 
 status=0
 unshare --mount --propagation private -- bash -euo pipefail -c '
@@ -33,7 +35,7 @@ unshare --mount --propagation private -- bash -euo pipefail -c '
     mount -t proc proc "$root/proc"
     mount --rbind /dev "$root/dev"
     exec autopkgtest --output-dir "$0" "$@" -- chroot "$root"
-' "$out" "$work/root" "$debs" "$dsc" || status=$?
+' "$out" "$work/root" "${debs[@]}" "$dsc" || status=$?
 echo "autopkgtest: exit status $status in $(($(date +%s) - started)) s"
 cat "$out/summary"
 exit "$status"

@@ -22,7 +22,7 @@ upload_only+='|newer-standards-version 4\.7\.2 \(current is 4\.6\.2\)'
 lintian --pedantic -I -E "$changes" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 if grep -E '^[EWIPXO]: ' "$work/lintian.log" |
-    grep -vE "^[WIPX]: tarvolin( source)?: ($upload_only)( |$)"; then
+    grep -vE "^[WIPX]: tarvolin(-data| source)?: ($upload_only)( |$)"; then
     echo "lintian tags the package beyond what an upload settles"
     failed=1
 fi

@@ -40,7 +40,7 @@ if grep -E '^ *[EWIP]: ' "$work/appstream.log" | grep -v ': url-homepage-missing
 fi
 upload_only+='|appstream-metadata-validation-failed'
 if grep -E '^[EWIPXO]: ' "$work/lintian.log" |
-    grep -vE "^[WIPX]: tarvolin( source)?: ($upload_only)( |$)"; then
+    grep -vE "^[WIPX]: tarvolin(-data| source)?: ($upload_only)( |$)"; then
     echo "trixie's lintian tags the package beyond what an upload settles"
     failed=1
 fi

@@ -1,13 +1,15 @@
 #!/bin/bash
 # run_pi_tests.sh BUILD_DIR PI_DIR DEBIAN_DIR: checks the ARM packages and programs that `make pi`
 # built in PI_DIR, the packages from the source package in DEBIAN_DIR, against the amd64 build in
-# BUILD_DIR. For arm64 and armhf: the package's architecture, dependencies, hardening and
-# lintian's verdict; the unit, frame and real-program tests of the ARM build, run under qemu-user
-# in its chroot against an X server of their own; the menu, both calculators at 4700 Ohm 5 % and
-# the help screen against the amd64 program's, pixel for pixel; and a second build of the package
-# in the clean chroot with build-in-chroot.sh's variations (another path and user, one
-# processor, umask, time zone, locale), whose packages must be byte for byte the same. Runs under
-# with_xvfb.sh, whose display the amd64 program's pictures are taken on.
+# BUILD_DIR. The data package (Architecture: all) beside them, as make deb built it. For arm64
+# and armhf: the package's architecture, dependencies (the data package of the same version),
+# files (the amd64 package's), hardening and lintian's verdict; the unit, frame and real-program
+# tests of the ARM build, run under qemu-user in its chroot against an X server of their own; the
+# menu, both calculators at 4700 Ohm 5 % and the help screen against the amd64 program's, pixel
+# for pixel; and a second build of the package in the clean chroot with build-in-chroot.sh's
+# variations (another path and user, one processor, umask, time zone, locale), whose packages
+# must be byte for byte the same. Runs under with_xvfb.sh, whose display the amd64 program's
+# pictures are taken on.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 pi_dir=$(cd "$2" && pwd)
@@ -29,6 +31,11 @@ elapsed() { echo "$(($(date +%s) - $1)) s"; }
 arm_skipped='^(install|program_cycles|soak)$'
 
 bash "$source/packaging/pi/binfmt.sh" || exit 1
+
+# The data package that both architectures' packages take, as make deb built it natively.
+amd64_deb=$(ls "$debian_dir"/tarvolin_*_amd64.deb)
+data_deb=$(cd "$debian_dir" && ls tarvolin-data_*_all.deb)
+cmp "$debian_dir/$data_deb" "$pi_dir/$data_deb" || fail "$pi_dir lacks make deb's $data_deb"
 
 # shots FOLDER COMMAND...: the pictures of the four screens that test_program, run by COMMAND,
 # takes into FOLDER (as the program's test sees it).
@@ -59,6 +66,12 @@ for arch in arm64 armhf; do
     for needed in liballegro4.4 x11-utils libc6; do
         grep -q "\b$needed\b" <<<"$depends" || fail "$deb: Depends lacks $needed"
     done
+    grep -qF "tarvolin-data (= $(dpkg-deb -f "$pi_dir/$deb" Version))" <<<"$depends" ||
+        fail "$deb: Depends lacks tarvolin-data of its own version"
+    # The files of the amd64 package: the data files are tarvolin-data's, beside it.
+    diff <(dpkg-deb -c "$amd64_deb" | awk '$1 !~ /^d/ {print $1, $6}') \
+        <(dpkg-deb -c "$pi_dir/$deb" | awk '$1 !~ /^d/ {print $1, $6}') ||
+        fail "$deb holds other files than the amd64 package (< amd64, > $arch)"
     unpacked=$(mktemp -d)
     dpkg-deb -x "$pi_dir/$deb" "$unpacked"
     kind=$(file -b "$unpacked/usr/libexec/tarvolin/tarvolin")
