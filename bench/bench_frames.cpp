@@ -68,6 +68,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char **argv)
 {
+    run_trial_if_asked(argc, argv);
     start_frame_setup();
     for (int s = 0; s < BENCH_COUNT; s++)
         benchmark::RegisterBenchmark(BENCH_SCREEN_NAMES[s], frame_cost,

@@ -35,8 +35,8 @@ BITMAP *load_help_picture();
 void remove_private_folder_at_the_end();
 
 // Where the program was started as a trial's child (`--trial fonts|picture`), does the trial and
-// ends there; otherwise it returns. Every program that loads the data files calls it first in
-// main.
+// ends there; otherwise it notes what starts a child and returns. Every program that loads the
+// data files calls it first in main.
 void run_trial_if_asked(int argc, char **argv);
 
 // The limits: a file that states more than one of them is refused, at once, on every machine

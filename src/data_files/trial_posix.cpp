@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +34,11 @@ int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile
 #endif
 
 static const char TRIAL_FLAG[] = "--trial";
+// The executable's path, as the kernel (or an emulator running the program) gives it, taken
+// when the program starts: a start of the link itself would start the emulator under
+// emulation, and qemu-user resolves the link against the working directory of the moment.
 static const char SELF[] = "/proc/self/exe";
+static char executable[PATH_MAX + 1];
 
 // Memory that the library reads before it writes it (the last bytes of the unpacker's ring)
 // reads as zero in the child, so that a file decodes to the same form on every run: glibc fills
@@ -106,6 +111,8 @@ static bool read_trial_command(int argc, char **argv, DataFileKind &kind)
 // last words, "double free ...", are not the user's business).
 void run_trial_if_asked(int argc, char **argv)
 {
+    const ssize_t length = readlink(SELF, executable, PATH_MAX);
+    executable[length > 0 ? length : 0] = '\0';
     DataFileKind kind;
     if (!read_trial_command(argc, argv, kind))
         return;
@@ -174,8 +181,10 @@ static bool spawn_child(DataFileKind kind, int output, pid_t &child)
     for (std::string &v : variables)
         environment.push_back(&v[0]);
     environment.push_back(nullptr);
-    std::string flag = TRIAL_FLAG, word = DATA_FILES[kind].trial_word, self = SELF;
-    char *arguments[] = {&self[0], &flag[0], &word[0], nullptr};
+    if (!executable[0])
+        return false;
+    std::string flag = TRIAL_FLAG, word = DATA_FILES[kind].trial_word;
+    char *arguments[] = {executable, &flag[0], &word[0], nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -189,8 +198,9 @@ static bool spawn_child(DataFileKind kind, int output, pid_t &child)
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    const bool started = enter_private_folder() && posix_spawn(&child, SELF, &actions, &attributes,
-                                                               arguments, environment.data()) == 0;
+    const bool started =
+        enter_private_folder() &&
+        posix_spawn(&child, executable, &actions, &attributes, arguments, environment.data()) == 0;
     leave_private_folder();
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);

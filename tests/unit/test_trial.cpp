@@ -1,13 +1,11 @@
 // test_trial.cpp: the proof of a data file, by its trial's child and the program's parser. The
-// built files are proven as they are, without a child; every safe variant is proven through
-// one, and its form shows the very pixels that the library's own load of it shows; a file
-// proven once needs no second child; files that crash the library, hang it or make it allocate
-// without bound are refused, or come out in a form that loads without harm, and the test
-// process lives on, with the child's last words kept from its stderr; the bounds that make the
-// child's work the same on every machine refuse at once beyond them, and the worst file within
-// them costs the child a third of its processor time at most. Built for Windows too, where the
-// trial's child is this test program started again (the safe variants need the Linux build's
-// tools).
+// built files are proven as they are, without a child (test_file_checks.cpp proves every safe
+// variant through one); a file proven once needs no second child; files that crash the library,
+// hang it or make it allocate without bound are refused, or come out in a form that loads without
+// harm, and the test process lives on, with the child's last words kept from its stderr; the bounds
+// that make the child's work the same on every machine refuse at once beyond them, and the worst
+// file within them costs the child a third of its processor time at most. Built for Windows too,
+// where the trial's child is this test program started again.
 #include "data_files.h"
 #include "file_bytes.h"
 #include "crafted_files.h"
@@ -16,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #ifndef ALLEGRO_WINDOWS
-#include "safe_files.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -83,39 +79,6 @@ BITMAP *drawn(FONT *font, const char *text)
     return b;
 }
 
-bool same_pixels(BITMAP *a, BITMAP *b)
-{
-    if (a->w != b->w || a->h != b->h)
-        return false;
-    for (int y = 0; y < a->h; y++)
-        for (int x = 0; x < a->w; x++)
-            if (getpixel(a, x, y) != getpixel(b, x, y))
-                return false;
-    return true;
-}
-
-// Whether fonts 0 and 1 of the form draw the menu's texts as those of `reference` do.
-::testing::AssertionResult draws_the_same(const Bytes &form, DATAFILE *reference)
-{
-    DATAFILE *data = load_fonts(form);
-    if (!data)
-        return ::testing::AssertionFailure() << "the form does not load";
-    ::testing::AssertionResult result = ::testing::AssertionSuccess();
-    for (int i = 0; i < FONT_OBJECTS_NEEDED && result; i++) {
-        for (const char *text : MENU_TEXTS) {
-            BITMAP *got = drawn(static_cast<FONT *>(data[i].dat), text);
-            BITMAP *expected = drawn(static_cast<FONT *>(reference[i].dat), text);
-            if (!same_pixels(got, expected))
-                result = ::testing::AssertionFailure()
-                         << "font " << i << " draws \"" << text << "\" otherwise";
-            destroy_bitmap(got);
-            destroy_bitmap(expected);
-        }
-    }
-    unload_datafile(data);
-    return result;
-}
-
 // A proven form loads, and fonts 0 and 1 draw every text of the menu.
 ::testing::AssertionResult loads_and_draws(DataFileKind kind, const Bytes &form)
 {
@@ -148,7 +111,7 @@ class Trial : public ::testing::Test {
     static void TearDownTestSuite() { fs::remove_all(SCRATCH_DIR); }
 };
 
-TEST_F(Trial, ProvesTheBuiltFilesWithoutAChildAndEverySafeVariantThroughOne)
+TEST_F(Trial, ProvesTheBuiltFilesWithoutAChild)
 {
     std::vector<double> font_ms, picture_ms;
     double ms = 0;
@@ -169,30 +132,6 @@ TEST_F(Trial, ProvesTheBuiltFilesWithoutAChildAndEverySafeVariantThroughOne)
 #endif
     std::printf("proof of the built files, median of 21: fonts.dat %.2f ms, hilf.bmp %.2f ms\n",
                 median(font_ms), median(picture_ms));
-#ifndef ALLEGRO_WINDOWS
-    const fs::path variants = SCRATCH_DIR / "variants";
-    fs::create_directories(variants);
-    for (const FontFile &f : write_safe_font_files(".", variants.string())) {
-        SCOPED_TRACE(f.what);
-        Bytes form;
-        ASSERT_TRUE(proves(DATA_FILE_FONTS, read_bytes(f.path), form, ms));
-        const std::string &reference_path = f.reference.empty() ? f.path : f.reference;
-        DATAFILE *reference = load_datafile(reference_path.c_str());
-        ASSERT_NE(reference, nullptr);
-        EXPECT_TRUE(draws_the_same(form, reference));
-        unload_datafile(reference);
-    }
-    for (const PictureFile &p : safe_pictures()) {
-        SCOPED_TRACE(p.what);
-        Bytes form;
-        ASSERT_TRUE(proves(DATA_FILE_HELP_PICTURE, p.bytes, form, ms));
-        BITMAP *got = load_picture(form), *expected = load_picture(p.bytes);
-        ASSERT_TRUE(got && expected);
-        EXPECT_TRUE(same_pixels(got, expected));
-        destroy_bitmap(got);
-        destroy_bitmap(expected);
-    }
-#endif
 }
 
 #ifndef ALLEGRO_WINDOWS
