@@ -71,8 +71,8 @@ enum { TRIAL_MEMORY_MIB = 512, TRIAL_CPU_SECONDS = 3, TRIAL_WALL_SECONDS = 30 };
 // run to Unicode's last; the library appends a font's ranges by walking its list from the head,
 // which costs the square of their count. The picture's sides and pixels are the help picture's
 // bounds. The one budget is what the library's loaders allocate for a file in the form, so
-// that the program's load of a proven file is bounded; the menu holds one such load while a
-// calculator makes its own.
+// that the program's load of a proven file is bounded: one load's share of what the program may
+// hold of font files at once, since the menu holds one load while a calculator makes its own.
 enum {
     FORM_GLYPH_MAX_SIDE = 1024,
     FORM_MAX_CHARACTER = 0x10ffff,
@@ -81,7 +81,7 @@ enum {
     FORM_PICTURE_MAX_SIDE = 1 << 15,
     FORM_PICTURE_MAX_PIXELS = 1 << 20,
 };
-const size_t FORM_MAX_ALLOCATION_BYTES = size_t{32} << 20;
+const size_t FORM_MAX_ALLOCATION_BYTES = size_t{128} << 20;
 
 // What the rest of the data files and their tests use.
 

@@ -16,8 +16,6 @@ namespace {
 // What the allocator adds to each block that the loaders ask for: its header and rounding.
 enum { ALLOCATION_OVERHEAD = 32 };
 
-// The datafile's frame: the packfile's magic for a file stored unpacked, then the datafile's.
-enum { DATAFILE_HEADER_BYTES = 12 };
 // The mark before a font's ranges in the font format that the library writes today (a positive
 // or negative one marks an older format), and each range's mark of its glyphs.
 enum { NEW_FONT_FORMAT = 0, MONO_RANGE = 1, COLOUR_RANGE = 8 };
@@ -36,22 +34,19 @@ enum {
     COLOURS_USED = 256,
 };
 
-// What the loader of a file has allocated so far, against the one budget.
-struct Budget {
-    uint64_t used;
-};
-
-bool spend(Budget &budget, uint64_t bytes)
+// Adds a block that the loader allocates to what it has allocated for the file so far, and
+// answers whether that is still within the one budget.
+bool spend(uint64_t &spent, uint64_t bytes)
 {
-    budget.used += bytes + ALLOCATION_OVERHEAD;
-    return budget.used <= FORM_MAX_ALLOCATION_BYTES;
+    spent += bytes + ALLOCATION_OVERHEAD;
+    return spent <= FORM_MAX_ALLOCATION_BYTES;
 }
 
 // create_bitmap_ex's two blocks: the bitmap with its line pointers (at least two), the pixels.
-bool spend_on_bitmap(Budget &budget, uint32_t w, uint32_t h)
+bool spend_on_bitmap(uint64_t &spent, uint32_t w, uint32_t h)
 {
-    return spend(budget, sizeof(BITMAP) + sizeof(char *) * (h < 2 ? 2 : h)) &&
-           spend(budget, uint64_t{w} * h);
+    return spend(spent, sizeof(BITMAP) + sizeof(char *) * (h < 2 ? 2 : h)) &&
+           spend(spent, uint64_t{w} * h);
 }
 
 uint32_t mono_row_bytes(uint32_t w) { return (w + 7) / 8; }
@@ -59,14 +54,14 @@ uint32_t bmp_row_bytes(uint32_t w) { return (w + 3) / 4 * 4; }
 
 // A glyph as read_font_mono or read_bitmap (8 bits, no conversion) reads it: its sides, then
 // its rows.
-bool skip_glyph(Reader &r, int mark, Budget &budget)
+bool skip_glyph(Reader &r, int mark, uint64_t &spent)
 {
     const uint32_t w = read_be(r, 2), h = read_be(r, 2);
     if (!r.ok || w < 1 || w > FORM_GLYPH_MAX_SIDE || h < 1 || h > FORM_GLYPH_MAX_SIDE)
         return false;
     const bool mono = mark == MONO_RANGE;
     const uint32_t bytes = mono ? mono_row_bytes(w) * h : w * h;
-    if (!(mono ? spend(budget, sizeof(FONT_GLYPH) + bytes) : spend_on_bitmap(budget, w, h)))
+    if (!(mono ? spend(spent, sizeof(FONT_GLYPH) + bytes) : spend_on_bitmap(spent, w, h)))
         return false;
     skip(r, bytes);
     return r.ok;
@@ -74,7 +69,7 @@ bool skip_glyph(Reader &r, int mark, Budget &budget)
 
 // A range: its mark, its first and last character (after the last one of the range before),
 // the glyph pointers that the loader allocates for it, then its glyphs.
-bool skip_range(Reader &r, int mark, int64_t &last, uint32_t &glyphs, Budget &budget)
+bool skip_range(Reader &r, int mark, int64_t &last, uint32_t &glyphs, uint64_t &spent)
 {
     const int range_mark = read_be(r, 1);
     const int64_t begin = read_be(r, 4), end = read_be(r, 4);
@@ -84,10 +79,10 @@ bool skip_range(Reader &r, int mark, int64_t &last, uint32_t &glyphs, Budget &bu
     glyphs += count;
     last = end;
     if (glyphs > FORM_FONT_MAX_GLYPHS ||
-        !spend(budget, sizeof(FONT_MONO_DATA) + sizeof(void *) * uint64_t{count}))
+        !spend(spent, sizeof(FONT_MONO_DATA) + sizeof(void *) * uint64_t{count}))
         return false;
     for (uint32_t i = 0; i < count; i++) {
-        if (!skip_glyph(r, mark, budget))
+        if (!skip_glyph(r, mark, spent))
             return false;
     }
     return true;
@@ -95,11 +90,11 @@ bool skip_range(Reader &r, int mark, int64_t &last, uint32_t &glyphs, Budget &bu
 
 // A font in the current format: its mark, its count of ranges, and the ranges, all with the
 // mark of the first, since the library keeps one way of drawing for the whole font.
-bool skip_font(Reader &r, Budget &budget)
+bool skip_font(Reader &r, uint64_t &spent)
 {
     const uint32_t format = read_be(r, 2), ranges = read_be(r, 2);
     if (!r.ok || format != NEW_FONT_FORMAT || ranges < 1 || ranges > FORM_FONT_MAX_RANGES ||
-        !spend(budget, sizeof(FONT)) || !has(r, 1))
+        !spend(spent, sizeof(FONT)) || !has(r, 1))
         return false;
     const int mark = r.data[r.pos];
     if (mark != MONO_RANGE && mark != COLOUR_RANGE)
@@ -107,7 +102,7 @@ bool skip_font(Reader &r, Budget &budget)
     int64_t last = -1;
     uint32_t glyphs = 0;
     for (uint32_t i = 0; i < ranges; i++) {
-        if (!skip_range(r, mark, last, glyphs, budget))
+        if (!skip_range(r, mark, last, glyphs, spent))
             return false;
     }
     return true;
@@ -115,25 +110,25 @@ bool skip_font(Reader &r, Budget &budget)
 
 // An object: its type, then its chunk, stored unpacked (the same size twice), which the font
 // fills exactly.
-bool skip_object(Reader &r, Budget &budget)
+bool skip_object(Reader &r, uint64_t &spent)
 {
     const uint32_t type = read_be(r, 4), stored = read_be(r, 4), unpacked = read_be(r, 4);
     if (!r.ok || type != DAT_FONT || stored != unpacked || !has(r, stored))
         return false;
     Reader chunk = {r.data + r.pos, stored, 0, true};
     r.pos += stored;
-    return skip_font(chunk, budget) && chunk.pos == chunk.size;
+    return skip_font(chunk, spent) && chunk.pos == chunk.size;
 }
 
 // The file: the two magics, the count of objects, and the objects, up to the file's end.
-bool skip_datafile(Reader &r, Budget &budget)
+bool skip_datafile(Reader &r, uint64_t &spent)
 {
     const uint32_t pack_magic = read_be(r, 4), magic = read_be(r, 4), count = read_be(r, 4);
     if (!r.ok || pack_magic != F_NOPACK_MAGIC || magic != DAT_MAGIC ||
-        count != FONT_OBJECTS_NEEDED || !spend(budget, sizeof(DATAFILE) * (count + 1)))
+        count != FONT_OBJECTS_NEEDED || !spend(spent, sizeof(DATAFILE) * (count + 1)))
         return false;
     for (uint32_t i = 0; i < count; i++) {
-        if (!skip_object(r, budget))
+        if (!skip_object(r, spent))
             return false;
     }
     return r.pos == r.size;
@@ -178,10 +173,10 @@ bool skip_palette(Reader &r)
 
 // The pixels, which the loader reads four at a time, each row padded with zeros to 4 bytes, up
 // to the file's end; and the bitmap that it loads them into.
-bool skip_pixels(Reader &r, uint32_t w, uint32_t h, Budget &budget)
+bool skip_pixels(Reader &r, uint32_t w, uint32_t h, uint64_t &spent)
 {
     const uint32_t row = bmp_row_bytes(w);
-    if (!spend_on_bitmap(budget, w, h) || r.size - r.pos != uint64_t{row} * h)
+    if (!spend_on_bitmap(spent, w, h) || r.size - r.pos != uint64_t{row} * h)
         return false;
     for (uint32_t y = 0; y < h; y++, r.pos += row) {
         for (uint32_t x = w; x < row; x++) {
@@ -272,22 +267,30 @@ bool put_font(std::vector<unsigned char> &out, FONT *f)
     return false;
 }
 
+// The writers leave `out` empty where they answer false.
+bool written(std::vector<unsigned char> &out, bool sound)
+{
+    if (!sound)
+        out.clear();
+    return sound;
+}
+
 } // namespace
 
 bool font_form_is_sound(const unsigned char *bytes, size_t size)
 {
     Reader r = {bytes, size, 0, true};
-    Budget budget = {0};
-    return skip_datafile(r, budget);
+    uint64_t spent = 0;
+    return skip_datafile(r, spent);
 }
 
 bool picture_form_is_sound(const unsigned char *bytes, size_t size)
 {
     Reader r = {bytes, size, 0, true};
-    Budget budget = {0};
+    uint64_t spent = 0;
     uint32_t w, h;
     return skip_file_header(r) && skip_info_header(r, w, h) && skip_palette(r) &&
-           skip_pixels(r, w, h, budget);
+           skip_pixels(r, w, h, spent);
 }
 
 bool write_font_form(const DATAFILE *data, std::vector<unsigned char> &out)
@@ -297,17 +300,16 @@ bool write_font_form(const DATAFILE *data, std::vector<unsigned char> &out)
     put_be(out, DAT_MAGIC, 4);
     put_be(out, FONT_OBJECTS_NEEDED, 4);
     for (int i = 0; i < FONT_OBJECTS_NEEDED; i++) {
-        if (data[i].type != DAT_FONT || !data[i].dat)
-            return false;
         std::vector<unsigned char> font;
-        if (!put_font(font, static_cast<FONT *>(data[i].dat)))
-            return false;
+        if (data[i].type != DAT_FONT || !data[i].dat ||
+            !put_font(font, static_cast<FONT *>(data[i].dat)))
+            return written(out, false);
         put_be(out, DAT_FONT, 4);
         put_be(out, font.size(), 4);
         put_be(out, font.size(), 4);
         out.insert(out.end(), font.begin(), font.end());
     }
-    return font_form_is_sound(out.data(), out.size());
+    return written(out, font_form_is_sound(out.data(), out.size()));
 }
 
 bool write_picture_form(BITMAP *picture, std::vector<unsigned char> &out)
@@ -339,5 +341,5 @@ bool write_picture_form(BITMAP *picture, std::vector<unsigned char> &out)
             out.push_back(getpixel(picture, x, y));
         out.insert(out.end(), row - w, 0);
     }
-    return picture_form_is_sound(out.data(), out.size());
+    return written(out, picture_form_is_sound(out.data(), out.size()));
 }
