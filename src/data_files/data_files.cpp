@@ -51,16 +51,31 @@ const DataFileFacts DATA_FILES[DATA_FILE_KINDS] = {
 };
 static_assert(DATA_FILE_FONTS == 0 && DATA_FILE_HELP_PICTURE == 1, "DATA_FILES's order");
 
-// The last file of each kind that a trial proved in this run, by its bytes, and its form: the
-// same bytes again need no second trial.
+// The last file of each kind that a trial proved in this run, by the length and the FNV-1a hash
+// of its bytes, and its form: the same bytes again need no second trial. Bytes that only share
+// the hash would get a form proven for others, which harms nothing; the file's bytes are not
+// held for the run.
 static struct {
-    std::vector<unsigned char> bytes, form;
+    bool known;
+    size_t size;
+    uint64_t hash;
+    std::vector<unsigned char> form;
 } known_files[DATA_FILE_KINDS];
 
-// A file taken in: its bytes, and either its proven form or its trial, started on the private
-// copy of the bytes (null where it could not be started).
+static uint64_t hash_of(const std::vector<unsigned char> &bytes)
+{
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (unsigned char b : bytes)
+        hash = (hash ^ b) * 0x100000001b3u;
+    return hash;
+}
+
+// A file taken in: the hash of its bytes, and either its proven form or its trial, started on
+// the private copy of the bytes (null where it could not be started).
 struct Proof {
-    std::vector<unsigned char> bytes, form;
+    size_t size;
+    uint64_t hash;
+    std::vector<unsigned char> form;
     bool proven;
     Trial *trial;
 };
@@ -71,17 +86,22 @@ static Proof take_in(DataFileKind kind)
 {
     remove_private_folder_at_the_end();
     const DataFileFacts &file = DATA_FILES[kind];
-    Proof proof = {{}, {}, false, nullptr};
-    if (!read_regular_file(file.name, file.max_bytes, proof.bytes) ||
-        !file.starts_right(proof.bytes))
+    Proof proof = {0, 0, {}, false, nullptr};
+    std::vector<unsigned char> bytes;
+    if (!read_regular_file(file.name, file.max_bytes, bytes) || !file.starts_right(bytes))
         return proof;
-    if (file.form_is_sound(proof.bytes.data(), proof.bytes.size())) {
-        proof.form = proof.bytes;
+    if (file.form_is_sound(bytes.data(), bytes.size())) {
+        proof.form = std::move(bytes);
         proof.proven = true;
-    } else if (!known_files[kind].bytes.empty() && known_files[kind].bytes == proof.bytes) {
+        return proof;
+    }
+    proof.size = bytes.size();
+    proof.hash = hash_of(bytes);
+    if (known_files[kind].known && known_files[kind].size == proof.size &&
+        known_files[kind].hash == proof.hash) {
         proof.form = known_files[kind].form;
         proof.proven = true;
-    } else if (write_private_copy(file.name, proof.bytes)) {
+    } else if (write_private_copy(file.name, bytes)) {
         proof.trial = start_trial(kind);
     }
     return proof;
@@ -96,7 +116,7 @@ static bool finish(DataFileKind kind, Proof &proof, std::vector<unsigned char> &
         const bool decoded = trial_output(proof.trial, output);
         remove_private_copy(file.name);
         if (decoded && file.form_is_sound(output.data(), output.size())) {
-            known_files[kind] = {proof.bytes, output};
+            known_files[kind] = {true, proof.size, proof.hash, output};
             proof.form = std::move(output);
             proof.proven = true;
         }

@@ -135,8 +135,8 @@ bool trial_output(Trial *trial, std::vector<unsigned char> &form);
 // What the trial's child does once the library is up, in the private folder: it loads as the
 // program does (8-bit colour, the default palette), decodes the kind's file and ends.
 [[noreturn]] void trial_work(DataFileKind kind);
-// Ends the trial's child: a child that decoded its file writes `form` to the program, within
-// the kind's bound, and ends cleanly; any other ends as a refusal.
+// Ends the trial's child: a child that decoded its file writes `form` to the program (which
+// reads no more than the kind's bound) and ends cleanly; any other ends as a refusal.
 [[noreturn]] void end_trial(bool decoded, const std::vector<unsigned char> &form);
 
 #endif

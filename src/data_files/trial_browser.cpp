@@ -4,6 +4,8 @@
 // emscripten's file system in memory.
 #include "data_files.h"
 
+#include <unistd.h>
+
 Trial *start_trial(DataFileKind) { return nullptr; }
 
 bool trial_output(Trial *, std::vector<unsigned char> &) { return false; }
