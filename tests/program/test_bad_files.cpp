@@ -462,10 +462,10 @@ class BadFiles : public ::testing::Test {
 };
 
 // The menu keeps its fonts while a calculator loads its own: with a font file of nearly the
-// 64 MiB that a font file may have, the program with a calculator open holds both loads, and no
-// more than the 256 MiB budget above what it holds with the built file. The file is not packed,
-// so that its trial stays far within the child's processor time on a slow machine.
-TEST_F(BadFiles, HoldsTwoLoadsOfALargeFontFileWithinTheBudget)
+// 64 MiB that a font file may have, an object after its two fonts, the program with a calculator
+// open holds no load of the object, which the trial's child never reads and the form leaves
+// out: beyond what it holds with the built file, at most the file's bytes as they were taken in.
+TEST_F(BadFiles, HoldsOnlyTheFontsOfALargeFontFile)
 {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer's allocator holds on to what is freed";
@@ -497,9 +497,8 @@ TEST_F(BadFiles, HoldsTwoLoadsOfALargeFontFileWithinTheBudget)
     std::printf("peak with a calculator open: %ld KiB with the built font file, %ld KiB with one "
                 "of a %ld KiB object\n",
                 built_kib, large_kib, object_kib);
-    // Both loads, not one; each holds the object.
-    EXPECT_GT(large_kib - built_kib, 3 * object_kib / 2);
-    EXPECT_LE(large_kib - built_kib, 256 << 10);
+    // The bytes taken in, once, and no load that holds the object.
+    EXPECT_LE(large_kib - built_kib, object_kib + object_kib / 4);
 }
 
 TEST_F(BadFiles, FontFileAndDisplay)
