@@ -19,7 +19,7 @@ static void frame_cost(benchmark::State &state, BenchScreen which)
     leave_bench_screen(frames);
 }
 
-// Entering loads the screen's data file through its checks and its trial; leaving frees it.
+// Entering proves the screen's data file and loads it; leaving frees it.
 static void enter_cost(benchmark::State &state, BenchScreen which)
 {
     for (auto _ : state) {
@@ -28,10 +28,11 @@ static void enter_cost(benchmark::State &state, BenchScreen which)
     }
 }
 
-static void trial_cost(benchmark::State &state, DataFileKind kind)
+static void proof_cost(benchmark::State &state, DataFileKind kind)
 {
+    std::vector<unsigned char> form;
     for (auto _ : state)
-        benchmark::DoNotOptimize(file_survives_trial(kind, font_drawing_place(SCREEN_W, SCREEN_H)));
+        benchmark::DoNotOptimize(prove_file(kind, form));
 }
 
 // Taking a file in: reading it once and writing its copy into the private folder, then removing
@@ -67,6 +68,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char **argv)
 {
+    run_trial_if_asked(argc, argv);
     start_frame_setup();
     for (int s = 0; s < BENCH_COUNT; s++)
         benchmark::RegisterBenchmark(BENCH_SCREEN_NAMES[s], frame_cost,
@@ -75,9 +77,9 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("enter help", enter_cost, BENCH_HELP)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("trial fonts.dat", trial_cost, DATA_FILE_FONTS)
+    benchmark::RegisterBenchmark("proof fonts.dat", proof_cost, DATA_FILE_FONTS)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("trial hilf.bmp", trial_cost, DATA_FILE_HELP_PICTURE)
+    benchmark::RegisterBenchmark("proof hilf.bmp", proof_cost, DATA_FILE_HELP_PICTURE)
         ->Unit(benchmark::kMillisecond);
     for (const char *name : {FONT_FILE, HELP_PICTURE_FILE, LARGEST_FILE})
         benchmark::RegisterBenchmark((std::string("take in ") + name).c_str(), private_copy_cost,

@@ -7,6 +7,7 @@
 
 int main(int argc, char **argv)
 {
+    run_trial_if_asked(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: frame_profile SCREEN FRAMES\n");
         return 2;

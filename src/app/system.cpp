@@ -37,7 +37,7 @@ void init_system(int card, int width, int height)
         fatal_error("Grafikmodus konnte nicht gesetzt werden");
     // Once the mode is set the library loads as it will for the screens; the child works while
     // the input drivers start, and the menu's load takes its outcome.
-    start_font_file_trial(font_drawing_place(width, height));
+    start_font_file_trial();
     if (install_timer() != 0)
         fatal_error("Zeitgeber konnte nicht gestartet werden");
     if (install_keyboard() != 0)

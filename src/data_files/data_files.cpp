@@ -1,12 +1,12 @@
-// data_files.cpp: taking the font file and the help picture in, and loading them once their
-// trial has passed; unusable ones come back as null.
+// data_files.cpp: taking the font file and the help picture in, proving them in the program's
+// own form, and loading the proven bytes; unusable ones come back as null.
 #include "data_files.h"
 
-#include "byte_reader.h"
+#include "own_form.h"
 #include "private_copy.h"
 
 #include <cstdint>
-#include <vector>
+#include <utility>
 
 const char FONT_FILE[] = "fonts.dat";
 const char HELP_PICTURE_FILE[] = "hilf.bmp";
@@ -21,14 +21,20 @@ bool holds_fonts(const DATAFILE *data)
     return true;
 }
 
+static uint32_t big_endian(const std::vector<unsigned char> &bytes, size_t at)
+{
+    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
+           uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
 // A datafile starts with the packfile's magic, packed or not; an unpacked one with the
 // datafile's own after it.
 static bool starts_as_font_file(const std::vector<unsigned char> &bytes)
 {
-    Reader r = {bytes.data(), bytes.size(), 0, true};
-    const uint32_t magic = read_be(r, 4);
-    const uint32_t after = read_be(r, 4);
-    return r.ok && (magic == F_PACK_MAGIC || (magic == F_NOPACK_MAGIC && after == DAT_MAGIC));
+    if (bytes.size() < 8)
+        return false;
+    const uint32_t magic = big_endian(bytes, 0);
+    return magic == F_PACK_MAGIC || (magic == F_NOPACK_MAGIC && big_endian(bytes, 4) == DAT_MAGIC);
 }
 
 static bool starts_as_picture(const std::vector<unsigned char> &bytes)
@@ -36,92 +42,140 @@ static bool starts_as_picture(const std::vector<unsigned char> &bytes)
     return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
 }
 
-static bool font_file_is_safe(const char *name)
-{
-    return datafile_is_safe(name, FONT_OBJECTS_NEEDED);
-}
-
-// By DataFileKind: file, bound, magic, check, the trial's load, the trial's word.
+// By DataFileKind: file, bound, magic, parser, the child's decoder, the trial's word.
 const DataFileFacts DATA_FILES[DATA_FILE_KINDS] = {
-    {FONT_FILE, FONT_FILE_MAX_BYTES, starts_as_font_file, font_file_is_safe, load_and_draw_fonts,
+    {FONT_FILE, FONT_FILE_MAX_BYTES, starts_as_font_file, font_form_is_sound, decode_fonts,
      "fonts"},
-    {HELP_PICTURE_FILE, PICTURE_FILE_MAX_BYTES, starts_as_picture, bitmap_file_is_safe,
-     load_and_draw_picture, "picture"},
+    {HELP_PICTURE_FILE, PICTURE_FILE_MAX_BYTES, starts_as_picture, picture_form_is_sound,
+     decode_picture, "picture"},
 };
 static_assert(DATA_FILE_FONTS == 0 && DATA_FILE_HELP_PICTURE == 1, "DATA_FILES's order");
 
-static bool checks_files = true;
+// The last file of each kind that a trial proved in this run, by the length and the FNV-1a hash
+// of its bytes, and its form: the same bytes again need no second trial. Bytes that only share
+// the hash would get a form proven for others, which harms nothing; the file's bytes are not
+// held for the run.
+static struct {
+    bool known;
+    size_t size;
+    uint64_t hash;
+    std::vector<unsigned char> form;
+} known_files[DATA_FILE_KINDS];
 
-void leave_checks_out_of_trials() { checks_files = false; }
+static uint64_t hash_of(const std::vector<unsigned char> &bytes)
+{
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (unsigned char b : bytes)
+        hash = (hash ^ b) * 0x100000001b3u;
+    return hash;
+}
 
-bool trials_check_files() { return checks_files; }
+// A file taken in: the hash of its bytes, and either its proven form or its trial, started on
+// the private copy of the bytes (null where it could not be started).
+struct Proof {
+    size_t size;
+    uint64_t hash;
+    std::vector<unsigned char> form;
+    bool proven;
+    Trial *trial;
+};
 
-// Reads the kind's file once and puts its bytes in the private folder; the bytes leave memory
-// once they are written. A program that ends during a load removes the folder as it goes.
-static bool take_in(DataFileKind kind)
+// Reads the kind's file once. Bytes in the program's form are proven as they are, bytes proven
+// before by their form; any others go into the private folder for their trial.
+static Proof take_in(DataFileKind kind)
 {
     remove_private_folder_at_the_end();
     const DataFileFacts &file = DATA_FILES[kind];
-    remove_private_copy(file.name);
+    Proof proof = {0, 0, {}, false, nullptr};
     std::vector<unsigned char> bytes;
-    return read_regular_file(file.name, file.max_bytes, bytes) && file.starts_right(bytes) &&
-           write_private_copy(file.name, bytes);
+    if (!read_regular_file(file.name, file.max_bytes, bytes) || !file.starts_right(bytes))
+        return proof;
+    if (file.form_is_sound(bytes.data(), bytes.size())) {
+        proof.form = std::move(bytes);
+        proof.proven = true;
+        return proof;
+    }
+    proof.size = bytes.size();
+    proof.hash = hash_of(bytes);
+    if (known_files[kind].known && known_files[kind].size == proof.size &&
+        known_files[kind].hash == proof.hash) {
+        proof.form = known_files[kind].form;
+        proof.proven = true;
+    } else if (write_private_copy(file.name, bytes)) {
+        proof.trial = start_trial(kind);
+    }
+    return proof;
 }
 
-bool file_survives_trial(DataFileKind kind, DrawingPlace place)
+// The child's output counts only where the parser proves it.
+static bool finish(DataFileKind kind, Proof &proof, std::vector<unsigned char> &form)
 {
-    const bool survived = take_in(kind) && trial_passed(start_trial(kind, place));
-    remove_private_copy(DATA_FILES[kind].name);
-    return survived;
+    const DataFileFacts &file = DATA_FILES[kind];
+    if (!proof.proven && proof.trial) {
+        std::vector<unsigned char> output;
+        const bool decoded = trial_output(proof.trial, output);
+        remove_private_copy(file.name);
+        if (decoded && file.form_is_sound(output.data(), output.size())) {
+            known_files[kind] = {true, proof.size, proof.hash, output};
+            proof.form = std::move(output);
+            proof.proven = true;
+        }
+    }
+    form = std::move(proof.form);
+    return proof.proven;
 }
 
-// The font file's trial started by start_font_file_trial and not yet taken by a load, with the
-// copy that it tries; its trial is null where the file was not taken in.
+bool prove_file(DataFileKind kind, std::vector<unsigned char> &form)
+{
+    Proof proof = take_in(kind);
+    return finish(kind, proof, form);
+}
+
+// The font file's proof started by start_font_file_trial and not yet taken by a load.
 static struct {
     bool started;
-    Trial *trial;
-} font_trial_ahead;
+    Proof proof;
+} font_proof_ahead;
 
-void start_font_file_trial(DrawingPlace place)
+void start_font_file_trial()
 {
-    font_trial_ahead.trial =
-        take_in(DATA_FILE_FONTS) ? start_trial(DATA_FILE_FONTS, place) : nullptr;
-    font_trial_ahead.started = true;
+    font_proof_ahead.proof = take_in(DATA_FILE_FONTS);
+    font_proof_ahead.started = true;
 }
 
-static bool font_file_passes(DrawingPlace place)
+DATAFILE *load_font_file()
 {
-    if (font_trial_ahead.started) {
-        font_trial_ahead.started = false;
-        return trial_passed(font_trial_ahead.trial);
+    std::vector<unsigned char> form;
+    bool proven;
+    if (font_proof_ahead.started) {
+        font_proof_ahead.started = false;
+        proven = finish(DATA_FILE_FONTS, font_proof_ahead.proof, form);
+    } else {
+        proven = prove_file(DATA_FILE_FONTS, form);
     }
-    return take_in(DATA_FILE_FONTS) && trial_passed(start_trial(DATA_FILE_FONTS, place));
-}
-
-// The load of the copy that passed its trial, by its name, in the private folder.
-DATAFILE *load_font_file(DrawingPlace place)
-{
+    // The proven bytes, written as the private copy, are what the library's loader reads, by the
+    // copy's name, in the private folder.
     DATAFILE *data = nullptr;
-    if (font_file_passes(place) && enter_private_folder()) {
-        data = load_datafile(FONT_FILE);
-        leave_private_folder();
-    }
-    remove_private_copy(FONT_FILE);
-    if (data && !holds_fonts(data)) {
-        unload_datafile(data);
-        data = nullptr;
+    if (proven && write_private_copy(FONT_FILE, form)) {
+        if (enter_private_folder()) {
+            data = load_datafile(FONT_FILE);
+            leave_private_folder();
+        }
+        remove_private_copy(FONT_FILE);
     }
     return data;
 }
 
-BITMAP *load_help_picture(DrawingPlace place)
+BITMAP *load_help_picture()
 {
+    std::vector<unsigned char> form;
     BITMAP *picture = nullptr;
-    if (take_in(DATA_FILE_HELP_PICTURE) &&
-        trial_passed(start_trial(DATA_FILE_HELP_PICTURE, place)) && enter_private_folder()) {
-        picture = load_bitmap(HELP_PICTURE_FILE, nullptr);
-        leave_private_folder();
+    if (prove_file(DATA_FILE_HELP_PICTURE, form) && write_private_copy(HELP_PICTURE_FILE, form)) {
+        if (enter_private_folder()) {
+            picture = load_bitmap(HELP_PICTURE_FILE, nullptr);
+            leave_private_folder();
+        }
+        remove_private_copy(HELP_PICTURE_FILE);
     }
-    remove_private_copy(HELP_PICTURE_FILE);
     return picture;
 }

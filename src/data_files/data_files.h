@@ -1,8 +1,9 @@
-// data_files.h: the two files that the program reads, fonts.dat and hilf.bmp: loading them, the
-// checks that refuse a file before the library's loaders could come to harm on it, and the
-// trial that loads and draws it in a child process first, where harm costs nothing. This part
-// lies below the program's start-up and its screens: it ends nothing and shows nothing, it
-// answers null for a file that it refuses, and its callers act on that.
+// data_files.h: the two files that the program reads, fonts.dat and hilf.bmp. A file from
+// outside reaches the program only in a form of its own: a child process decodes it with the
+// library's loaders and writes that form, the program proves the form with a parser of its own
+// and only then loads it. This part lies below the program's start-up and its screens: it ends
+// nothing and shows nothing, it answers null for a file that it refuses, and its callers act on
+// that.
 #ifndef TARVOLIN_DATA_FILES_H
 #define TARVOLIN_DATA_FILES_H
 
@@ -16,26 +17,15 @@
 extern const char FONT_FILE[];
 extern const char HELP_PICTURE_FILE[];
 
-// Where a screen draws what it loads: on a screen of w x h pixels, glyphs at (x, y) or the
-// picture with its top-left corner there. The callers take it from the screens; the trial draws
-// at the same place into a memory bitmap of the screen's size.
-struct DrawingPlace {
-    int w, h, x, y;
-};
-
-// Where the font file's glyphs are tried: the middle of a screen of w x h, where every text of
-// the screens could sit.
-inline DrawingPlace font_drawing_place(int w, int h) { return {w, h, w / 2, h / 2}; }
-
-// Takes the font file in and starts its trial, so that the child works while the caller goes
-// on (the start-up calls it before the input drivers start). The next load_font_file takes that
-// trial's outcome and its copy in place of its own; the loads after it make their own.
-void start_font_file_trial(DrawingPlace place);
-// Loads the font file; answers it when the trial passed and objects 0 and 1 are fonts, and null
-// otherwise. The caller unloads it.
-DATAFILE *load_font_file(DrawingPlace place);
+// Takes the font file in and, where it is not yet in the program's form, starts its trial, so
+// that the child works while the caller goes on (the start-up calls it before the input drivers
+// start). The next load_font_file takes that trial's outcome in place of its own.
+void start_font_file_trial();
+// Loads the font file; answers it when its form is proven and objects 0 and 1 are fonts, and
+// null otherwise. The caller unloads it.
+DATAFILE *load_font_file();
 // Loads the help picture; answers null when the file is missing or unusable.
-BITMAP *load_help_picture(DrawingPlace place);
+BITMAP *load_help_picture();
 
 // Makes the program's end take the private folder with it: its exit, and on POSIX systems
 // SIGTERM, SIGINT and SIGHUP, which end it at once, as they would without a handler, in place
@@ -44,34 +34,33 @@ BITMAP *load_help_picture(DrawingPlace place);
 // after allegro_init; the first load calls it for any other program.
 void remove_private_folder_at_the_end();
 
-// Where the trial's child is a new process of the same executable (Windows), the executable
-// started by start_trial does the trial and ends there; otherwise it returns. Every program
-// that loads the data files calls it first in main.
+// Where the program was started as a trial's child (`--trial fonts|picture`), does the trial and
+// ends there; otherwise it notes what starts a child and returns. Every program that loads the
+// data files calls it first in main.
 void run_trial_if_asked(int argc, char **argv);
 
-// The limits: a file that states more than one of them is refused, at once, on every machine.
-// Each is far above what a sound file needs and far below what would cost the program or the
-// trial's child harm or unbounded time (docs/data-files.md gives the measurements).
+// The limits: a file that states more than one of them is refused, at once, on every machine
+// ("refused beyond"). Each is far above what a sound file needs, and low enough that the trial's
+// child does all the work that a file within them asks for, on the slowest machine that the
+// program supports, within a third of its processor time (docs/data-files.md gives the
+// measurements).
 
-// The longest files taken: a font file's bytes bound the time that its check and its load take;
-// the picture's bound holds the largest picture taken, in 32 bits, with its headers and palette.
+// The longest files taken: bytes of fonts.dat, and of hilf.bmp, the largest picture in 32 bits
+// with its headers and palette.
 const size_t FONT_FILE_MAX_BYTES = size_t{64} << 20;
-// The largest help picture taken, and its longest side: a larger one could be shown on a fast
-// machine and refused by the trial on a slow one. The help screen shows 595 x 465 of it.
+// The largest help picture taken, and its longest side, as its header states them. The help
+// screen shows 595 x 465 of it.
 enum { PICTURE_MAX_PIXELS = 1 << 20, PICTURE_MAX_SIDE = 1 << 15 };
 const size_t PICTURE_FILE_MAX_BYTES = size_t{PICTURE_MAX_PIXELS} * 4 + (1 << 16);
-// Entries of a datafile (objects, properties and font ranges at every depth), the depth of
-// datafiles within it, the ranges of one font: the loader grows its property list one entry at
-// a time, makes a packfile for every object, and appends every range of a font by walking the
-// font's list from its head, which costs the square of their count.
-enum { DATAFILE_MAX_ENTRIES = 1 << 14, DATAFILE_MAX_NESTING = 8, FONT_MAX_RANGES = 4096 };
-// What the program may hold of font files at once: the menu keeps its load for the run while a
-// calculator loads its own, so one load may allocate FONT_FILES_HELD of it in all.
-const unsigned long long FONT_FILES_HELD_BYTES = 256ull << 20;
-enum { FONT_FILES_HELD = 2 };
-// Sides of glyphs, bitmaps and sprites: the library keeps a one-colour glyph's width and height
-// in a short, and sides within one keep every count of pixels that its loaders form in an int.
-enum { DATAFILE_MAX_OBJECT_SIDE = 0x7fff };
+// What the trial's child reads of a font file, up to the end of its object 1, all that the
+// program uses: the bytes that each of objects 0 and 1 states, the properties before them and
+// their bytes. It also refuses at once a font that states more ranges than the form takes
+// (FORM_FONT_MAX_RANGES).
+enum {
+    DATAFILE_MAX_OBJECT_BYTES = 1 << 19,
+    DATAFILE_MAX_PROPERTIES = 256,
+    DATAFILE_MAX_PROPERTY_BYTES = 1 << 16
+};
 // The trial child's caps: it is ended beyond them. Its time is counted in processor seconds,
 // which a busy machine does not stretch, with a far longer bound in seconds of the clock for a
 // child that waits without working.
@@ -100,19 +89,6 @@ const size_t FORM_MAX_ALLOCATION_BYTES = size_t{128} << 20;
 enum { FONT_OBJECTS_NEEDED = 2 };
 bool holds_fonts(const DATAFILE *data);
 
-// Whether a file holds what the library's loaders take without harm: a datafile whose objects
-// all read as the loader reads them, within the file and within the limits, and whose first
-// `fonts` objects are fonts; or a BMP picture whose header and pixel data agree with the file's
-// length. The byte form takes a BMP file whole.
-bool datafile_is_safe(const char *name, int fonts);
-bool bitmap_file_is_safe(const char *name);
-bool bmp_bytes_are_safe(const unsigned char *data, size_t size);
-
-// What the trial's child loads and draws of a file (trial.cpp): every glyph of both fonts, or the
-// picture, at `place`, into `buffer`, an 8-bit memory bitmap as the screens draw into.
-bool load_and_draw_fonts(BITMAP *buffer, DrawingPlace place);
-bool load_and_draw_picture(BITMAP *buffer, DrawingPlace place);
-
 enum DataFileKind { DATA_FILE_FONTS, DATA_FILE_HELP_PICTURE, DATA_FILE_KINDS };
 
 // Every fact of a kind of data file, in one row of DATA_FILES by DataFileKind.
@@ -121,39 +97,46 @@ struct DataFileFacts {
     size_t max_bytes;
     // Plainly a file of the kind, by its magic, or plainly none.
     bool (*starts_right)(const std::vector<unsigned char> &bytes);
-    // The check before the library's loader sees it, on the file `name` of the working directory.
-    bool (*is_safe)(const char *name);
-    bool (*load_and_draw)(BITMAP *buffer, DrawingPlace place);
-    // The kind's word on the command line of the trial's child, where that is a new process.
+    // The program's parser of its own form (own_form.h).
+    bool (*form_is_sound)(const unsigned char *bytes, size_t size);
+    // What the trial's child does in the private folder: loads the file `name` with the
+    // library's loader, within the limits, and ends the trial with it in the program's form
+    // (end_trial); it returns where it refuses the file.
+    void (*decode)();
+    // The kind's word on the command line of the trial's child.
     const char *trial_word;
 };
 extern const DataFileFacts DATA_FILES[DATA_FILE_KINDS];
 
+void decode_fonts();
+void decode_picture();
+
 // Every load takes its file in first: it reads the kind's file from the working directory once,
 // only as a regular file within the kind's bound, and refuses at once what is plainly no such
-// file (its magic); the bytes that it read go into a folder of the run's own, which no other
-// user can change, from which the trial's check, the trial's load and the program's load all
-// read them (private_copy.h). The folder goes at the program's end.
+// file (its magic). Bytes already in the program's form are proven as they are; others go into
+// a folder of the run's own, which no other user can change, where the trial's child decodes
+// them (private_copy.h). What the parser proves is written there as the copy that the program
+// loads. The folder goes at the program's end.
 
-// Whether the kind's file, taken in, passes its trial: a child process that checks it, loads
-// it, draws all of it and unloads it (trial_work) and ends cleanly within the caps; a child that
-// dies, runs out of memory or time, or refuses or cannot load the file counts as a refusal
-// (trial_posix.cpp, trial_windows.cpp). In the browser, which has no child and carries only
-// the page's own files, the trial is the check alone (trial_browser.cpp).
-bool file_survives_trial(DataFileKind kind, DrawingPlace place);
+// The kind's file taken in and proven: `form` holds the proven bytes; false where the file is
+// missing, plainly no such file, refused by its trial or by the parser. A file proven once in a
+// run is not tried again while its bytes are the same.
+bool prove_file(DataFileKind kind, std::vector<unsigned char> &form);
+
 // The trial of the file taken in last, in two steps, so that the child works while the program
-// goes on: start_trial answers null where no child could be started; trial_passed waits for the
-// child's end (or its time limit) and answers false for null.
+// goes on: start_trial answers null where no child could be started; trial_output waits for the
+// child's end (or its caps) and answers what it wrote, within the kind's bound, where it ended
+// cleanly, and false for null (trial_posix.cpp, trial_windows.cpp). In the browser, which has no
+// child and carries only the page's own files in the form, every trial is refused
+// (trial_browser.cpp).
 struct Trial;
-Trial *start_trial(DataFileKind kind, DrawingPlace place);
-bool trial_passed(Trial *trial);
-// What the trial's child does (trial.cpp), in the private folder: checks the kind's file, loads
-// it, draws all of it as load_and_draw does, and unloads it; answers whether all of it went well.
-bool trial_work(DataFileKind kind, DrawingPlace place);
-
-// The tests' seam: from the call on, trials leave the check out, to see the trial hold on its
-// own.
-void leave_checks_out_of_trials();
-bool trials_check_files();
+Trial *start_trial(DataFileKind kind);
+bool trial_output(Trial *trial, std::vector<unsigned char> &form);
+// What the trial's child does once the library is up, in the private folder: it loads as the
+// program does (8-bit colour, the default palette), decodes the kind's file and ends.
+[[noreturn]] void trial_work(DataFileKind kind);
+// Ends the trial's child: a child that decoded its file writes `form` to the program (which
+// reads no more than the kind's bound) and ends cleanly; any other ends as a refusal.
+[[noreturn]] void end_trial(bool decoded, const std::vector<unsigned char> &form);
 
 #endif

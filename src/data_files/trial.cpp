@@ -1,66 +1,215 @@
-// trial.cpp: what a trial of a data file does in its child process, in the private folder: the
-// check, the load that the program would make, every glyph or pixel that a screen could draw of
-// it, at the screen's place, and the unload.
+// trial.cpp: what the trial's child does with a data file, in the private folder: loads it with
+// the library's own loader, within limits that make its work the same on every machine, and
+// writes what the program will use in the program's own form (own_form.h).
 #include "data_files.h"
 
-// The font's own glyph calls.
+#include "own_form.h"
+
+// The library's table of datafile object loaders.
 #include <allegro/internal/aintern.h>
 
-enum { TRIAL_COLOUR = 15 };
+#include <cstdint>
 
-// Every character of every range, drawn in one colour as the screens draw text and, for a
-// colour font, in its own colours too, through the font's own renderer: text calls would first
-// encode the character in the program's ASCII text format, which holds only the first 256.
-static void draw_every_glyph(BITMAP *bmp, FONT *f, DrawingPlace place)
+// The font file's objects 0 and 1 are all that the program uses: the child reads no further
+// than them. Before the load, it reads what stands before the end of object 1 as the library's
+// own reader gives it (unpacked, where the file is packed whole): the count of objects, the
+// properties before each object, each object's type and the sizes of its chunk. These state
+// all the work that the loader will do there: objects 0 and 1 must be fonts of at most
+// DATAFILE_MAX_OBJECT_BYTES, stored and unpacked, after at most DATAFILE_MAX_PROPERTIES
+// properties of DATAFILE_MAX_PROPERTY_BYTES in all (the loader grows a list of properties one
+// entry at a time, walking it from its head for each).
+static bool fonts_within_bounds()
 {
-    const bool own_colours = !is_mono_font(f);
-    const int ranges = get_font_ranges(f);
-    for (int r = 0; r < ranges; r++) {
-        const int end = get_font_range_end(f, r);
-        for (int c = get_font_range_begin(f, r); c >= 0 && c <= end; c++) {
-            f->vtable->char_length(f, c);
-            f->vtable->render_char(f, c, TRIAL_COLOUR, -1, bmp, place.x, place.y);
-            if (own_colours)
-                f->vtable->render_char(f, c, -1, -1, bmp, 0, 0);
+    PACKFILE *f = pack_fopen(FONT_FILE, F_READ_PACKED);
+    if (!f)
+        return false;
+    bool within = pack_mgetl(f) == DAT_MAGIC && pack_mgetl(f) >= FONT_OBJECTS_NEEDED;
+    int objects = 0, properties = 0;
+    long property_bytes = 0;
+    while (within && objects < FONT_OBJECTS_NEEDED) {
+        const int32_t type = pack_mgetl(f);
+        if (type == DAT_PROPERTY) {
+            pack_mgetl(f);
+            const int32_t size = pack_mgetl(f);
+            property_bytes += size;
+            within = ++properties <= DATAFILE_MAX_PROPERTIES && size >= 0 &&
+                     property_bytes <= DATAFILE_MAX_PROPERTY_BYTES && pack_fseek(f, size) == 0;
+        } else {
+            const int32_t stored = pack_mgetl(f);
+            const int32_t unpacked = pack_mgetl(f);
+            // A packed chunk states its unpacked size negated.
+            within = type == DAT_FONT && stored >= 0 && stored <= DATAFILE_MAX_OBJECT_BYTES &&
+                     unpacked >= -DATAFILE_MAX_OBJECT_BYTES &&
+                     unpacked <= DATAFILE_MAX_OBJECT_BYTES && pack_fseek(f, stored) == 0;
+            objects++;
         }
     }
-    text_height(f);
+    within = within && !pack_ferror(f);
+    pack_fclose(f);
+    return within;
 }
 
-bool load_and_draw_fonts(BITMAP *buffer, DrawingPlace place)
+// A font object's bytes as the library's font loader reads them, from the object's chunk. A read
+// beyond what the object states can come only from sizes that the font states wrongly, each of
+// which would cost the loader an allocation without a byte to fill it: the child ends there, as
+// a refusal. The first bytes, which the bounded loader has read already, are given again.
+enum { FONT_HEAD_BYTES = 4 };
+struct BoundedRead {
+    PACKFILE *chunk;
+    long left;
+    unsigned char head[FONT_HEAD_BYTES];
+    int head_at;
+};
+
+[[noreturn]] static void refuse_font() { end_trial(false, {}); }
+
+static int bounded_getc(void *userdata)
 {
-    DATAFILE *data = load_datafile(FONT_FILE);
-    if (!data)
-        return false;
-    const bool fonts = holds_fonts(data);
-    if (fonts) {
-        for (int i = 0; i < FONT_OBJECTS_NEEDED; i++)
-            draw_every_glyph(buffer, static_cast<FONT *>(data[i].dat), place);
+    BoundedRead &r = *static_cast<BoundedRead *>(userdata);
+    if (r.head_at < FONT_HEAD_BYTES)
+        return r.head[r.head_at++];
+    if (r.left <= 0)
+        refuse_font();
+    r.left--;
+    return pack_getc(r.chunk);
+}
+
+static long bounded_fread(void *p, long n, void *userdata)
+{
+    BoundedRead &r = *static_cast<BoundedRead *>(userdata);
+    unsigned char *to = static_cast<unsigned char *>(p);
+    long given = 0;
+    while (given < n && r.head_at < FONT_HEAD_BYTES)
+        to[given++] = r.head[r.head_at++];
+    if (n - given > r.left)
+        refuse_font();
+    r.left -= n - given;
+    return given + pack_fread(to + given, n - given, r.chunk);
+}
+
+static int bounded_fseek(void *userdata, int offset)
+{
+    BoundedRead &r = *static_cast<BoundedRead *>(userdata);
+    if (offset > r.left)
+        refuse_font();
+    r.left -= offset;
+    return pack_fseek(r.chunk, offset);
+}
+
+static int bounded_ungetc(int, void *) { return EOF; }
+static int bounded_putc(int, void *) { return EOF; }
+static long bounded_fwrite(const void *, long, void *) { return 0; }
+static int bounded_feof(void *userdata)
+{
+    const BoundedRead &r = *static_cast<BoundedRead *>(userdata);
+    return r.head_at == FONT_HEAD_BYTES && r.left == 0;
+}
+static int bounded_ferror(void *userdata)
+{
+    return pack_ferror(static_cast<BoundedRead *>(userdata)->chunk);
+}
+// The chunk stays the library's to close.
+static int bounded_fclose(void *) { return 0; }
+
+static const PACKFILE_VTABLE BOUNDED_READ = {bounded_fclose, bounded_getc, bounded_ungetc,
+                                             bounded_fread,  bounded_putc, bounded_fwrite,
+                                             bounded_fseek,  bounded_feof, bounded_ferror};
+
+static void *(*library_font_loader)(PACKFILE *f, long size) = nullptr;
+
+// A font object loaded by the library's own loader from a read bounded by its stated size. A
+// font in the format of ranges starts with a height of 0 and the count of its ranges, which may
+// be no more than the form takes; the older formats, with a height that is not 0, have a fixed
+// count of glyphs.
+static void *load_bounded_font(PACKFILE *f, long size)
+{
+    if (size < FONT_HEAD_BYTES)
+        return nullptr;
+    BoundedRead r = {f, size - FONT_HEAD_BYTES, {}, 0};
+    if (pack_fread(r.head, FONT_HEAD_BYTES, f) != FONT_HEAD_BYTES)
+        return nullptr;
+    const int height = r.head[0] << 8 | r.head[1];
+    const int ranges = r.head[2] << 8 | r.head[3];
+    if (height == 0 && ranges > FORM_FONT_MAX_RANGES)
+        return nullptr;
+    PACKFILE *bounded = pack_fopen_vtable(&BOUNDED_READ, &r);
+    if (!bounded)
+        return nullptr;
+    void *font = library_font_loader(bounded, size);
+    pack_fclose(bounded);
+    return font;
+}
+
+// Called by the library after each object of the file: after object 1 the child has all that
+// the program uses, writes its form and ends.
+static int objects_loaded = 0;
+static void after_object(DATAFILE *object)
+{
+    if (++objects_loaded < FONT_OBJECTS_NEEDED)
+        return;
+    const DATAFILE *fonts = object - (FONT_OBJECTS_NEEDED - 1);
+    std::vector<unsigned char> form;
+    const bool decoded = holds_fonts(fonts) && write_font_form(fonts, form);
+    end_trial(decoded, form);
+}
+
+void decode_fonts()
+{
+    for (int i = 0; i < MAX_DATAFILE_TYPES; i++) {
+        if (_datafile_type[i].type == DAT_FONT)
+            library_font_loader = _datafile_type[i].load;
     }
-    unload_datafile(data);
-    return fonts;
+    if (!library_font_loader || !fonts_within_bounds())
+        return;
+    register_datafile_object(DAT_FONT, load_bounded_font, nullptr);
+    // A file of fewer objects comes back here, or null.
+    if (DATAFILE *data = load_datafile_callback(FONT_FILE, after_object))
+        unload_datafile(data);
 }
 
-bool load_and_draw_picture(BITMAP *buffer, DrawingPlace place)
+// The sides that the picture's header states, as the library's reader takes them: an OS/2
+// header (12 bytes) holds them in 16 bits, a Windows header in 32 bits, a height below 0 for a
+// picture stored from the top.
+static bool picture_within_bounds()
 {
+    PACKFILE *f = pack_fopen(HELP_PICTURE_FILE, F_READ);
+    if (!f)
+        return false;
+    unsigned char header[26] = {};
+    const long got = pack_fread(header, sizeof header, f);
+    pack_fclose(f);
+    auto le = [&](int at, int bytes) {
+        unsigned long value = 0;
+        for (int i = bytes - 1; i >= 0; i--)
+            value = value << 8 | header[at + i];
+        return value;
+    };
+    const bool os2 = le(14, 4) == 12;
+    long long w = os2 ? le(18, 2) : static_cast<int32_t>(le(18, 4));
+    long long h = os2 ? le(20, 2) : static_cast<int32_t>(le(22, 4));
+    if (h < 0)
+        h = -h;
+    return got == static_cast<long>(sizeof header) && w > 0 && h > 0 && w <= PICTURE_MAX_SIDE &&
+           h <= PICTURE_MAX_SIDE && w * h <= PICTURE_MAX_PIXELS;
+}
+
+void decode_picture()
+{
+    if (!picture_within_bounds())
+        return;
     BITMAP *picture = load_bitmap(HELP_PICTURE_FILE, nullptr);
     if (!picture)
-        return false;
-    blit(picture, buffer, 0, 0, place.x, place.y, picture->w, picture->h);
+        return;
+    std::vector<unsigned char> form;
+    const bool decoded = write_picture_form(picture, form);
     destroy_bitmap(picture);
-    return true;
+    end_trial(decoded, form);
 }
 
-bool trial_work(DataFileKind kind, DrawingPlace place)
+void trial_work(DataFileKind kind)
 {
-    const DataFileFacts &file = DATA_FILES[kind];
-    if (trials_check_files() && !file.is_safe(file.name))
-        return false;
-    BITMAP *buffer = create_bitmap_ex(8, place.w, place.h);
-    // Left uncleared: what it shows does not matter, and untouched pages cost nothing.
-    if (!buffer)
-        return false;
-    const bool loaded = file.load_and_draw(buffer, place);
-    destroy_bitmap(buffer);
-    return loaded;
+    set_color_depth(8);
+    select_palette(default_palette);
+    DATA_FILES[kind].decode();
+    end_trial(false, {});
 }

@@ -1,7 +1,8 @@
 // trial_windows.cpp: trying a data file on Windows: the trial's child, the program started
-// again as `--trial KIND W H X Y STEPS` in the private folder, capped by a job object and
-// watched by the parent, which reads its exit code. The command's words are built and read
-// here only. The file is taken in by private_copy_windows.cpp.
+// again as `--trial KIND` in the private folder, capped by a job object and watched by the
+// parent, which reads the file's form from its standard output, within the kind's bound, and its
+// exit code. The command's words are built and read here only. The file is taken in by
+// private_copy_windows.cpp.
 #include "data_files.h"
 
 #include "private_copy.h"
@@ -16,66 +17,27 @@
 #include <cstring>
 #include <string>
 
-enum { POLL_MS = 5, TRIAL_END_MS = 5000 };
-
-// whether checked          word on the command line
-static const struct {
-    bool checked;
-    const char *word;
-} STEP_WORDS[] = {
-    {true, "checked"},
-    {false, "unchecked"},
-};
+enum { POLL_MS = 5, TRIAL_END_MS = 5000, CHILD_REFUSES = 1, READ_BLOCK = 1 << 16 };
 
 static const char TRIAL_FLAG[] = "--trial";
-// The kind's word, the drawing place's four numbers, the steps' word; sides beyond this are no
-// screen's.
-enum { TRIAL_ARGUMENTS = 8, MAX_PLACE_NUMBER = 1 << 15 };
 
-static bool read_place_number(const char *text, int &number)
+static bool read_trial_command(int argc, char **argv, DataFileKind &kind)
 {
-    char *end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end || value < 0 || value > MAX_PLACE_NUMBER)
+    if (argc != 3 || std::strcmp(argv[1], TRIAL_FLAG) != 0)
         return false;
-    number = static_cast<int>(value);
-    return true;
-}
-
-static bool read_trial_command(int argc, char **argv, DataFileKind &kind, DrawingPlace &place,
-                               bool &checked)
-{
-    if (argc != TRIAL_ARGUMENTS || std::strcmp(argv[1], TRIAL_FLAG) != 0)
-        return false;
-    int known = 0;
     for (int k = 0; k < DATA_FILE_KINDS; k++) {
         if (std::strcmp(argv[2], DATA_FILES[k].trial_word) == 0) {
             kind = static_cast<DataFileKind>(k);
-            known++;
+            return true;
         }
     }
-    for (const auto &word : STEP_WORDS) {
-        if (std::strcmp(argv[7], word.word) == 0) {
-            checked = word.checked;
-            known++;
-        }
-    }
-    return known == 2 && read_place_number(argv[3], place.w) &&
-           read_place_number(argv[4], place.h) && read_place_number(argv[5], place.x) &&
-           read_place_number(argv[6], place.y);
+    return false;
 }
 
-static std::wstring trial_command(const wchar_t *exe, DataFileKind kind, DrawingPlace place,
-                                  bool checked)
+// A Windows path holds no quote.
+static std::wstring trial_command(const wchar_t *exe, DataFileKind kind)
 {
-    std::string words = std::string(TRIAL_FLAG) + " " + DATA_FILES[kind].trial_word;
-    for (int number : {place.w, place.h, place.x, place.y})
-        words += " " + std::to_string(number);
-    for (const auto &word : STEP_WORDS) {
-        if (word.checked == checked)
-            words += std::string(" ") + word.word;
-    }
-    // A Windows path holds no quote.
+    const std::string words = std::string(TRIAL_FLAG) + " " + DATA_FILES[kind].trial_word;
     return L"\"" + std::wstring(exe) + L"\" " + std::wstring(words.begin(), words.end());
 }
 
@@ -93,43 +55,61 @@ static void end_aborted_child(int) { TerminateProcess(GetCurrentProcess(), 3); }
 void run_trial_if_asked(int argc, char **argv)
 {
     DataFileKind kind;
-    DrawingPlace place;
-    bool checked;
-    if (!read_trial_command(argc, argv, kind, place, checked))
+    if (!read_trial_command(argc, argv, kind))
         return;
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(end_faulted_child);
     std::signal(SIGABRT, end_aborted_child);
     if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0)
-        _exit(1);
-    set_color_depth(8);
-    if (!checked)
-        leave_checks_out_of_trials();
-    _exit(trial_work(kind, place) ? 0 : 1);
+        _exit(CHILD_REFUSES);
+    trial_work(kind);
+}
+
+// The child's standard output is the pipe to the program.
+void end_trial(bool decoded, const std::vector<unsigned char> &form)
+{
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    size_t written = 0;
+    DWORD n = 0;
+    while (decoded && written < form.size() &&
+           WriteFile(output, form.data() + written, static_cast<DWORD>(form.size() - written), &n,
+                     nullptr) &&
+           n > 0)
+        written += n;
+    _exit(decoded && written == form.size() ? 0 : CHILD_REFUSES);
 }
 
 struct Trial {
-    HANDLE job, process;
+    HANDLE job, process, output;
+    DataFileKind kind;
 };
 
-// The child is the program itself, started in the private folder with the trial's flag, fixed
-// words for the kind and the steps, and the drawing place's numbers: the file is the kind's own
-// copy, so nothing of a file reaches the command line. A job object holds the memory cap and the
-// processor-time limit; the parent also watches the child's memory, since Wine keeps a job's limits
-// without enforcing them, and there a child that works on is ended only at the clock's bound. The
-// child's times from GetProcessTimes are no way round: under Wine they ended safe files' trials
-// once the program had run a while.
-Trial *start_trial(DataFileKind kind, DrawingPlace place)
+// The child is the program itself, started in the private folder with the trial's flag and a
+// fixed word for the kind: the file is the kind's own copy, so nothing of a file reaches the
+// command line. Its standard output is a pipe, its other standard handles none. A job object holds
+// the memory cap and the processor-time limit; the parent also watches the child's memory, since
+// Wine keeps a job's limits without enforcing them, and there a child that works on is ended only
+// at the clock's bound. The child's times from GetProcessTimes are no way round: under Wine they
+// ended safe files' trials once the program had run a while.
+Trial *start_trial(DataFileKind kind)
 {
     wchar_t exe[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH)
         return nullptr;
-    std::wstring command = trial_command(exe, kind, place, trials_check_files());
+    std::wstring command = trial_command(exe, kind);
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE output = nullptr, child_output = nullptr;
+    if (!CreatePipe(&output, &child_output, &inherited, 0))
+        return nullptr;
+    SetHandleInformation(output, HANDLE_FLAG_INHERIT, 0);
 
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    if (!job)
+    if (!job) {
+        CloseHandle(output);
+        CloseHandle(child_output);
         return nullptr;
+    }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags =
         JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_PROCESS_TIME |
@@ -142,13 +122,17 @@ Trial *start_trial(DataFileKind kind, DrawingPlace place)
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = child_output;
     PROCESS_INFORMATION process;
     // The child starts in the program's working directory, the private folder for this while.
     const bool started = enter_private_folder() &&
-                         CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                         CreateProcessW(exe, &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED,
                                         nullptr, nullptr, &startup, &process);
     leave_private_folder();
+    CloseHandle(child_output);
     if (!started) {
+        CloseHandle(output);
         CloseHandle(job);
         return nullptr;
     }
@@ -160,33 +144,55 @@ Trial *start_trial(DataFileKind kind, DrawingPlace place)
     CloseHandle(process.hThread);
     if (!capped) {
         CloseHandle(process.hProcess);
+        CloseHandle(output);
         CloseHandle(job);
         return nullptr;
     }
-    return new Trial{job, process.hProcess};
+    return new Trial{job, process.hProcess, output, kind};
 }
 
-bool trial_passed(Trial *trial)
+// Takes what the pipe holds now, or to its end once the child has ended; false once the form
+// would pass the kind's bound.
+static bool read_form(Trial *trial, bool ended, std::vector<unsigned char> &form)
+{
+    const size_t max_bytes = DATA_FILES[trial->kind].max_bytes;
+    unsigned char block[READ_BLOCK];
+    DWORD waiting = 0, n = 0;
+    while (PeekNamedPipe(trial->output, nullptr, 0, nullptr, &waiting, nullptr) &&
+           (waiting > 0 || ended) && ReadFile(trial->output, block, sizeof block, &n, nullptr) &&
+           n > 0) {
+        if (n > max_bytes - form.size())
+            return false;
+        form.insert(form.end(), block, block + n);
+    }
+    return true;
+}
+
+bool trial_output(Trial *trial, std::vector<unsigned char> &form)
 {
     if (!trial)
         return false;
     const SIZE_T cap = static_cast<SIZE_T>(TRIAL_MEMORY_MIB) << 20;
     bool ended = false, within_caps = true;
+    form.clear();
     const DWORD start = GetTickCount();
     while (within_caps && !ended && GetTickCount() - start < TRIAL_WALL_SECONDS * 1000u) {
         ended = WaitForSingleObject(trial->process, POLL_MS) == WAIT_OBJECT_0;
+        within_caps = read_form(trial, ended, form);
         PROCESS_MEMORY_COUNTERS memory = {};
         memory.cb = sizeof memory;
-        within_caps = ended || !GetProcessMemoryInfo(trial->process, &memory, sizeof memory) ||
-                      memory.PagefileUsage <= cap;
+        within_caps = within_caps &&
+                      (ended || !GetProcessMemoryInfo(trial->process, &memory, sizeof memory) ||
+                       memory.PagefileUsage <= cap);
     }
     DWORD status = 1;
-    if (!ended || !GetExitCodeProcess(trial->process, &status))
+    if (!within_caps || !ended || !GetExitCodeProcess(trial->process, &status))
         status = 1;
     // The child is gone before the caller removes the copy and the folder that it works in.
     TerminateJobObject(trial->job, 1);
     WaitForSingleObject(trial->process, TRIAL_END_MS);
     CloseHandle(trial->process);
+    CloseHandle(trial->output);
     CloseHandle(trial->job);
     delete trial;
     return status == 0;

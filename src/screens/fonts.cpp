@@ -8,7 +8,7 @@ static DATAFILE *menu_fonts = nullptr;
 
 DATAFILE *load_screen_fonts()
 {
-    DATAFILE *fonts = load_font_file(font_drawing_place(SCREEN_W, SCREEN_H));
+    DATAFILE *fonts = load_font_file();
     if (!fonts)
         fatal_error("Die Schriftdatei fonts.dat fehlt oder ist unbrauchbar");
     return fonts;

@@ -24,10 +24,7 @@ void help_frame(const HelpScreenState &state)
 }
 
 // A missing or unusable picture leaves the cleared screen with its hint.
-HelpScreenState help_screen_enter()
-{
-    return {load_help_picture({SCREEN_W, SCREEN_H, PICTURE_X, PICTURE_Y})};
-}
+HelpScreenState help_screen_enter() { return {load_help_picture()}; }
 
 void help_screen_leave(HelpScreenState &state)
 {

@@ -96,10 +96,9 @@ for arch in arm64 armhf; do
     # qemu-user keeps a program's address-space limit from the host, where it would starve the
     # emulator, so the trial's memory cap holds on a real ARM kernel but not here: its table of
     # harmful files runs on amd64 and under Wine. The resident size that the budget test reads is
-    # the emulator's, and the 100 MiB font file that it loads twice takes the trial's child past
-    # its processor time under emulation: it runs on amd64.
-    filter=-Trial.RefusesFilesThatHarmTheLoaderAndKeepsTheChildsWordsFromStderr
-    filter+=:BadFiles.HoldsTwoLoadsOfALargeFontFileWithinTheBudget
+    # the emulator's: it runs on amd64.
+    filter=-Trial.RefusesFilesThatHarmTheLoaderOrProvesOnlyWhatLoadsAndKeepsTheChildsWordsFromStderr
+    filter+=:BadFiles.HoldsOnlyTheFontsOfALargeFontFile
     started=$(date +%s)
     env GTEST_FILTER=$filter "$in_chroot" "$root" "$pi_dir" /bin/bash -c "cd /pi/$arch/build &&
         ctest --output-on-failure -j 2 -E '$arm_skipped'" || fail "the $arch tests under qemu"

@@ -42,7 +42,13 @@ enum Outcome {
     NO_DISPLAY,    // message on stderr, status 1
     HELP_FALLBACK, // help shows the cleared screen with its hint; the program goes on
     HELP_SHOWN,    // help shows the picture as `picture_colour` says
-    MENU_SHOWN,    // the menu draws with both fonts and the program quits from it
+    // A damaged picture whose trial's child may refuse it or decode it: help shows the cleared
+    // screen, or a picture within `picture_w` x `picture_h`, the sides that its header states.
+    HELP_FALLBACK_OR_PICTURE,
+    MENU_SHOWN, // the menu draws with both fonts and the program quits from it
+    // A file whose trial's child may refuse it or decode it: the one outcome or the other, the
+    // menu drawn only in what the parser proved.
+    FONT_REFUSED_OR_MENU,
 };
 
 using Maker = std::function<void(const std::string &dir)>;
@@ -177,6 +183,16 @@ Maker packed_whole(const Bytes &unpacked)
     };
 }
 
+// The built font file with a DATA object of `bytes` after its two fonts.
+Bytes built_fonts_then(const Bytes &bytes)
+{
+    Bytes file = read_bytes(DATA_DIR + "/fonts.dat");
+    file[11] = 3;
+    const Bytes object = cat({be(DAT_DATA, 4), be(bytes.size(), 4), be(bytes.size(), 4), bytes});
+    file.insert(file.end(), object.begin(), object.end());
+    return file;
+}
+
 // A datafile whose first object's chunk states `stated` as its packed and `unpacked` as its
 // unpacked size (negative: packed), before `bytes` zero bytes of it.
 Bytes stating_chunk(uint32_t stated, uint32_t unpacked, size_t bytes = 16)
@@ -252,6 +268,13 @@ bool in_hint(int x, int y)
     return x >= HINT_LEFT && x < HINT_RIGHT && y >= HINT_TOP && y < HINT_BOTTOM;
 }
 
+// The built picture's sides, as its header states them.
+int built_picture_side(size_t at)
+{
+    const Bytes header = read_bytes(DATA_DIR + "/hilf.bmp");
+    return header[at] | header[at + 1] << 8;
+}
+
 // Every pixel outside the hint is `expected(x, y)`, and the hint is drawn.
 bool help_shows(const Shot &shot, const std::function<Rgb(int, int)> &expected)
 {
@@ -310,21 +333,56 @@ class BadFiles : public ::testing::Test {
         env.insert(env.end(), c.env.begin(), c.env.end());
         ASSERT_TRUE(wait_for_no_window(display, STEP_MS)) << "a window of an earlier run stays";
         Program program = start_program(command, dir, env);
-        if (c.outcome == FONT_REFUSED || c.outcome == NO_DISPLAY) {
-            EXPECT_EQ(wait_for_exit(program, STEP_MS), 1)
-                << "stderr: " << read_file(program.err_file);
-            if (c.outcome == FONT_REFUSED) {
+        Outcome outcome = c.outcome;
+        int status = 0;
+        if (outcome == FONT_REFUSED_OR_MENU)
+            outcome = refused_or_menu(program, status);
+        else if (outcome == FONT_REFUSED || outcome == NO_DISPLAY)
+            status = wait_for_exit(program, STEP_MS);
+        if (outcome == FONT_REFUSED || outcome == NO_DISPLAY) {
+            EXPECT_EQ(status, 1) << "stderr: " << read_file(program.err_file);
+            if (outcome == FONT_REFUSED) {
                 EXPECT_EQ(read_file(dir + "/messages"), FONT_MESSAGE + "\n" + '\0');
                 EXPECT_EQ(read_file(program.err_file), "");
             } else
                 EXPECT_EQ(read_file(program.err_file), DISPLAY_MESSAGE + "\n");
-        } else if (c.outcome == MENU_SHOWN) {
+        } else if (outcome == MENU_SHOWN && c.outcome == FONT_REFUSED_OR_MENU) {
+            stays_in_menu(program);
+        } else if (outcome == MENU_SHOWN) {
             walk_menu(program);
         } else {
             walk_help(c, program);
         }
         end_program(program);
         remove_dir(dir);
+    }
+
+    // Whether the program ends (a refusal, with its `status`) or shows its menu first, looked
+    // at every POLL_MS.
+    enum { POLL_MS = 50 };
+    Outcome refused_or_menu(Program &program, int &status)
+    {
+        const long start = now_ms();
+        ProgramWindow screen = {display, 0, 0, 0};
+        status = -1;
+        while (now_ms() - start < STEP_MS) {
+            int raw = 0;
+            if (waitpid(program.pid, &raw, WNOHANG) == program.pid) {
+                program.pid = -1;
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -2;
+                return FONT_REFUSED;
+            }
+            if (!screen.window) {
+                screen = find_program_window(display, POLL_MS);
+            } else {
+                // The menu's background is drawn only once its fonts have loaded.
+                const Shot shot = take_shot(screen);
+                if (!shot.pixels.empty() && shot.at(2, 2) == BACKGROUND)
+                    return MENU_SHOWN;
+            }
+            sleep_ms(POLL_MS);
+        }
+        return FONT_REFUSED;
     }
 
     void walk_help(const BadCase &c, Program &program)
@@ -334,17 +392,27 @@ class BadFiles : public ::testing::Test {
         ASSERT_TRUE(wait_for_menu(screen));
         ASSERT_TRUE(menu_stroke(screen, XK_Up, 3));
         ASSERT_TRUE(menu_stroke(screen, XK_Up, 2));
-        const auto expected = [&](int x, int y) {
+        const auto inside = [&](int x, int y) {
             const int px = x - 45, py = y - 15;
-            if (c.outcome == HELP_FALLBACK || px < 0 || py < 0 || px >= c.picture_w ||
-                py >= c.picture_h)
+            return px >= 0 && py >= 0 && px < c.picture_w && py < c.picture_h;
+        };
+        const auto expected = [&](int x, int y) {
+            if (c.outcome == HELP_FALLBACK || !inside(x, y))
                 return BACKGROUND;
-            return shown_colour(c.picture_index(px, py));
+            return shown_colour(c.picture_index(x - 45, y - 15));
+        };
+        // Whatever the picture shows inside its place.
+        const auto either = [&](const Shot &s) {
+            return help_shows(s,
+                              [&](int x, int y) { return inside(x, y) ? s.at(x, y) : BACKGROUND; });
         };
         Shot last;
         const long entered = now_ms();
         const bool shown = hold_until(
-            screen, XK_Return, STEP_MS, [&](const Shot &s) { return help_shows(s, expected); },
+            screen, XK_Return, STEP_MS,
+            [&](const Shot &s) {
+                return c.outcome == HELP_FALLBACK_OR_PICTURE ? either(s) : help_shows(s, expected);
+            },
             &last);
         std::printf("%s: the help screen %s after %ld ms\n", c.what, shown ? "shown" : "not shown",
                     now_ms() - entered);
@@ -361,6 +429,17 @@ class BadFiles : public ::testing::Test {
         hold_until(screen, XK_Return, STEP_MS, [](const Shot &s) { return s.pixels.empty(); });
         EXPECT_EQ(wait_for_exit(program, STEP_MS), 0) << "Beenden after the help screen";
     }
+
+    // A menu in fonts that the parser proved from a file of the test's own, whose glyphs need be
+    // no menu's: the program lives on in it, silent, until it is ended.
+    void stays_in_menu(Program &program)
+    {
+        sleep_ms(STAY_MS);
+        int raw = 0;
+        EXPECT_EQ(waitpid(program.pid, &raw, WNOHANG), 0) << "the program ended in its menu";
+        EXPECT_EQ(read_file(program.err_file), "");
+    }
+    enum { STAY_MS = 500 };
 
     // The menu draws with both fonts; Up selects Beenden, Enter ends the program.
     void walk_menu(Program &program)
@@ -383,10 +462,10 @@ class BadFiles : public ::testing::Test {
 };
 
 // The menu keeps its fonts while a calculator loads its own: with a font file of nearly the
-// 64 MiB that a font file may have, the program with a calculator open holds both loads, and no
-// more than the 256 MiB budget above what it holds with the built file. The file is not packed,
-// so that its trial stays far within the child's processor time on a slow machine.
-TEST_F(BadFiles, HoldsTwoLoadsOfALargeFontFileWithinTheBudget)
+// 64 MiB that a font file may have, an object after its two fonts, the program with a calculator
+// open holds no load of the object, which the trial's child never reads and the form leaves
+// out: beyond what it holds with the built file, at most the file's bytes as they were taken in.
+TEST_F(BadFiles, HoldsOnlyTheFontsOfALargeFontFile)
 {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer's allocator holds on to what is freed";
@@ -418,9 +497,8 @@ TEST_F(BadFiles, HoldsTwoLoadsOfALargeFontFileWithinTheBudget)
     std::printf("peak with a calculator open: %ld KiB with the built font file, %ld KiB with one "
                 "of a %ld KiB object\n",
                 built_kib, large_kib, object_kib);
-    // Both loads, not one; each holds the object.
-    EXPECT_GT(large_kib - built_kib, 3 * object_kib / 2);
-    EXPECT_LE(large_kib - built_kib, 256 << 10);
+    // The bytes taken in, once, and no load that holds the object.
+    EXPECT_LE(large_kib - built_kib, object_kib + object_kib / 4);
 }
 
 TEST_F(BadFiles, FontFileAndDisplay)
@@ -432,10 +510,10 @@ TEST_F(BadFiles, FontFileAndDisplay)
         {"fonts.dat empty", cut("fonts.dat", 0), FONT_REFUSED},
         {"fonts.dat cut after its signature", cut("fonts.dat", 4), FONT_REFUSED},
         {"fonts.dat cut in the first header", cut("fonts.dat", 100), FONT_REFUSED},
-        {"fonts.dat cut in the first font", cut("fonts.dat", 2000), FONT_REFUSED},
-        {"fonts.dat cut in the second font", cut("fonts.dat", 9000), FONT_REFUSED},
-        {"fonts.dat cut in the info object", cut("fonts.dat", -20), FONT_REFUSED},
-        {"fonts.dat without its last byte", cut("fonts.dat", -1), FONT_REFUSED},
+        {"fonts.dat cut in the first font", cut("fonts.dat", 2000), FONT_REFUSED_OR_MENU},
+        {"fonts.dat cut in the second font", cut("fonts.dat", 9000), FONT_REFUSED_OR_MENU},
+        {"fonts.dat cut in the last glyphs", cut("fonts.dat", -20), FONT_REFUSED_OR_MENU},
+        {"fonts.dat without its last byte", cut("fonts.dat", -1), FONT_REFUSED_OR_MENU},
         {"fonts.dat random bytes", random_bytes("fonts.dat"), FONT_REFUSED},
         {"fonts.dat with one font", copy_of(DATA_DIR + "/fixtures/one_font.dat", "fonts.dat"),
          FONT_REFUSED},
@@ -451,17 +529,17 @@ TEST_F(BadFiles, FontFileAndDisplay)
         {"fonts.dat a sparse file of 256 MiB", sparse_file("fonts.dat", 256 << 20), FONT_REFUSED},
         {"fonts.dat whose first chunk states an unpacked size of 0x80000000",
          copy_bytes(stating_chunk(16, 0x80000000), "fonts.dat"), FONT_REFUSED},
-        // Half of what the program may hold of font files at once, since the menu keeps its
-        // load while a calculator loads its own.
-        {"fonts.dat packed whole with an object of 129 MiB",
-         packed_whole(fonts_then({{DAT_DATA, Bytes(size_t{129} << 20, 0), 0}})), FONT_REFUSED},
+        // The child reads no further than the fonts: the object is never held.
+        {"fonts.dat packed whole with an object of 129 MiB after the fonts",
+         packed_whole(built_fonts_then(Bytes(size_t{129} << 20, 0))), MENU_SHOWN},
     };
     for (const BadCase &c : cases)
         run(c);
 }
 
-// Files crafted against the library's loaders end the program with its message before the
-// library loads them.
+// Files crafted against the library's loaders: their trial's child refuses them, and the program
+// ends with its message, or the child decodes what the program uses of them, and the menu draws
+// with what the parser proved.
 TEST_F(BadFiles, CraftedFontFiles)
 {
     for (const CraftedFile &f : crafted_font_files()) {
@@ -469,7 +547,7 @@ TEST_F(BadFiles, CraftedFontFiles)
         const auto make = [bytes](const std::string &dir) {
             write_bytes(dir + "/fonts.dat", bytes);
         };
-        run({f.what.c_str(), make, FONT_REFUSED});
+        run({f.what.c_str(), make, FONT_REFUSED_OR_MENU});
     }
 }
 
@@ -496,10 +574,10 @@ TEST_F(BadFiles, FontFileUnreadable)
     run(c, command);
 }
 
-// The library's chunk close reads a packed chunk on to the end that it states, through both
-// unpackers: here 128 MiB of zeros, which unpack again to 180 MiB. The check reads with it, in
-// the trial's child, within its limit of processor time.
-TEST_F(BadFiles, FontFileWhoseCheckReadsOnThroughTwoUnpackers)
+// The library's chunk close would read a packed chunk on to the end that it states, through both
+// unpackers: here 128 MiB of zeros, which unpack again to 180 MiB. The trial's child refuses the
+// size that the chunk states (DATAFILE_MAX_OBJECT_BYTES) before the load.
+TEST_F(BadFiles, FontFileWhoseChunkWouldReadOnThroughTwoUnpackers)
 {
     const long started = now_ms();
     run({"fonts.dat packed whole, its first chunk packed again, stating 2^31 - 1 bytes",
@@ -528,22 +606,45 @@ TEST_F(BadFiles, FontFileGoneWhenACalculatorIsEntered)
 
 TEST_F(BadFiles, HelpPicture)
 {
+    const int w = built_picture_side(18), h = built_picture_side(22);
     const BadCase cases[] = {
         {"hilf.bmp missing", removed("hilf.bmp"), HELP_FALLBACK},
         {"hilf.bmp empty", cut("hilf.bmp", 0), HELP_FALLBACK},
         {"hilf.bmp cut in its header", cut("hilf.bmp", 30), HELP_FALLBACK},
-        {"hilf.bmp cut in its palette", cut("hilf.bmp", 500), HELP_FALLBACK},
-        {"hilf.bmp cut in its pixels", cut("hilf.bmp", 100000), HELP_FALLBACK},
+        {"hilf.bmp cut in its palette",
+         cut("hilf.bmp", 500),
+         HELP_FALLBACK_OR_PICTURE,
+         {},
+         nullptr,
+         w,
+         h},
+        {"hilf.bmp cut in its pixels",
+         cut("hilf.bmp", 100000),
+         HELP_FALLBACK_OR_PICTURE,
+         {},
+         nullptr,
+         w,
+         h},
         {"hilf.bmp random bytes", random_bytes("hilf.bmp"), HELP_FALLBACK},
         {"hilf.bmp a PNG picture", copy_of(TARVOLIN_SOURCE_DIR "/docs/menu.png", "hilf.bmp"),
          HELP_FALLBACK},
         {"hilf.bmp a directory", directory_named("hilf.bmp"), HELP_FALLBACK},
         {"hilf.bmp with huge dimensions", patched_picture(18, little_endian(0x7fff0000, 4)),
          HELP_FALLBACK},
-        {"hilf.bmp with an RLE flag on plain data", patched_picture(30, little_endian(1, 4)),
-         HELP_FALLBACK},
+        {"hilf.bmp with an RLE flag on plain data",
+         patched_picture(30, little_endian(1, 4)),
+         HELP_FALLBACK_OR_PICTURE,
+         {},
+         nullptr,
+         w,
+         h},
         {"hilf.bmp with its data offset past the end",
-         patched_picture(10, little_endian(0x7ffffff0, 4)), HELP_FALLBACK},
+         patched_picture(10, little_endian(0x7ffffff0, 4)),
+         HELP_FALLBACK_OR_PICTURE,
+         {},
+         nullptr,
+         w,
+         h},
         {"hilf.bmp a FIFO without a writer", fifo_named("hilf.bmp"), HELP_FALLBACK},
         {"hilf.bmp a terminal", linked_to("/dev/ptmx", "hilf.bmp"), HELP_FALLBACK},
         {"hilf.bmp a link to /dev/zero", linked_to("/dev/zero", "hilf.bmp"), HELP_FALLBACK},

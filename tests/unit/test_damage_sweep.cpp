@@ -1,11 +1,13 @@
 // test_damage_sweep.cpp: tens of thousands of random damages to the font files and pictures that
-// the library loads safely. Each damaged file that the checks take is loaded and drawn as the
-// program would, in a child process with a time limit and a memory cap, and counted as a crash,
+// the library loads safely. Each damaged file goes to its trial's child, and each form that the
+// program's parser proves is loaded and drawn as the program would, in a child process of the
+// sweep's own with a time limit and a memory cap, and counted as a crash,
 // a hang or a runaway allocation when the child does not end cleanly. The files that harm are
 // kept with the child's messages in damage-sweep/. It takes minutes, so it is no default test.
 #include "data_files.h"
 #include "file_bytes.h"
 #include "process_status.h"
+#include "proof.h"
 #include "safe_files.h"
 
 #include <gtest/gtest.h>
@@ -169,16 +171,17 @@ Outcome outcome_in_child(const std::string &path, bool picture, const std::strin
     return CRASH;
 }
 
-// One damaged file: checked as the program checks it, and when taken, loaded in a child. A file
-// that harms is kept with the child's messages.
+// One damaged file: proven as the program proves it, and its form, where proven, loaded in a
+// child. A file whose form harms is kept with the child's messages.
 void try_damaged(Sweep &sweep, const Bytes &damaged, bool picture, const std::string &source)
 {
-    const std::string path = SCRATCH_DIR + (picture ? "/hilf.bmp" : "/fonts.dat");
+    const std::string path = SCRATCH_DIR + (picture ? "/form.bmp" : "/form.dat");
     const std::string log = SCRATCH_DIR + "/child.log";
-    write_bytes(path, damaged);
+    Bytes form;
     sweep.trials++;
-    if (!(picture ? bitmap_file_is_safe(path.c_str()) : datafile_is_safe(path.c_str(), 2)))
+    if (!proven(SCRATCH_DIR, picture ? DATA_FILE_HELP_PICTURE : DATA_FILE_FONTS, damaged, form))
         return;
+    write_bytes(path, form);
     sweep.accepted++;
     const Outcome outcome = outcome_in_child(path, picture, log);
     sweep.outcomes[outcome]++;
@@ -194,7 +197,7 @@ void try_damaged(Sweep &sweep, const Bytes &damaged, bool picture, const std::st
 
 void report(const char *what, const Sweep &sweep)
 {
-    std::printf("%s: %d trials, %d accepted:", what, sweep.trials, sweep.accepted);
+    std::printf("%s: %d trials, %d proven:", what, sweep.trials, sweep.accepted);
     for (int i = 0; i < OUTCOMES; i++)
         std::printf(" %d %s%s", sweep.outcomes[i], OUTCOME_NAMES[i], i + 1 < OUTCOMES ? "," : "\n");
 }
@@ -216,9 +219,9 @@ class DamageSweep : public ::testing::Test {
     }
 };
 
-// The damage of the in-process checks' tests: bytes past the datafile's magic set at random,
-// and now and then the file cut short.
-TEST_F(DamageSweep, DISABLED_NoDamagedFontFileThatTheCheckTakesHarmsTheLoader)
+// The damage of the file checks' tests: bytes past the datafile's magic set at random, and now
+// and then the file cut short.
+TEST_F(DamageSweep, DISABLED_NoProvenFormOfADamagedFontFileHarmsTheLoad)
 {
     std::vector<std::pair<std::string, Bytes>> sources = {{FONT_FILE, read_bytes(FONT_FILE)}};
     for (const FontFile &f : write_safe_font_files(".", SCRATCH_DIR))
@@ -242,7 +245,7 @@ TEST_F(DamageSweep, DISABLED_NoDamagedFontFileThatTheCheckTakesHarmsTheLoader)
 
 // Bytes of the header, the palette and the first pixels set at random, and now and then the
 // file cut short.
-TEST_F(DamageSweep, DISABLED_NoDamagedPictureThatTheCheckTakesHarmsTheLoader)
+TEST_F(DamageSweep, DISABLED_NoProvenFormOfADamagedPictureHarmsTheLoad)
 {
     std::vector<std::pair<std::string, Bytes>> sources = {
         {HELP_PICTURE_FILE, read_bytes(HELP_PICTURE_FILE)}};
@@ -270,10 +273,13 @@ TEST_F(DamageSweep, DISABLED_NoDamagedPictureThatTheCheckTakesHarmsTheLoader)
 
 int main(int argc, char **argv)
 {
+    run_trial_if_asked(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     for (size_t i = 0; i < FATAL_SIGNALS.size(); i++)
         sigaction(FATAL_SIGNALS[i], nullptr, &handlers_before_library[i]);
     install_allegro(SYSTEM_NONE, &errno, atexit);
+    // As the program's 8-bit mode has them.
     set_color_depth(8);
+    select_palette(default_palette);
     return RUN_ALL_TESTS();
 }

@@ -1,9 +1,11 @@
-// test_file_checks.cpp: the checks take every font file and picture that the library loads
-// safely, refuse damaged ones before the library sees them, and whatever they let through of
-// random damage loads and draws without harm.
+// test_file_checks.cpp: the proof of a data file (its trial's child and the program's parser)
+// takes every font file and picture that the library loads safely, in a form that shows the
+// very pixels of the library's own load; of damaged files, and of random damage, it refuses
+// each or proves a form that loads and draws without harm.
 #include "data_files.h"
 #include "crafted_files.h"
 #include "file_bytes.h"
+#include "proof.h"
 #include "safe_files.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,11 @@ namespace {
 const std::string SCRATCH_DIR = "/tmp/tarvolin-check-" + std::to_string(getpid());
 const std::string SCRATCH_DAT = SCRATCH_DIR + "/check.dat";
 const std::string SCRATCH_BMP = SCRATCH_DIR + "/check.bmp";
+// Where the proofs take their files in.
+const std::string PROOF_DIR = SCRATCH_DIR + "/proof";
+// Each proof of a file that is not in the form starts a child, which costs milliseconds: the
+// cuts of a file are taken at this stride past its first bytes.
+enum { CUT_STRIDE = 29, HEAD_CUTS = 256 };
 
 const char *const MENU_TEXTS[] = {"Tarvolin 4Ringe", "Tarvolin 5Ringe", "Hilfe", "Beenden",
                                   "R = 4.7 kOhm +-5%"};
@@ -92,11 +99,39 @@ int ink(BITMAP *b)
     return result;
 }
 
+// The proof of `bytes` as the font file: false where it is refused; otherwise the form as
+// SCRATCH_DAT.
+bool font_form_of(const Bytes &bytes)
+{
+    Bytes form;
+    if (!proven(PROOF_DIR, DATA_FILE_FONTS, bytes, form))
+        return false;
+    write_bytes(SCRATCH_DAT, form);
+    return true;
+}
+
+// Refused, or proven in a form that loads and draws (as `reference` does, given one).
+::testing::AssertionResult refused_or_drawn(const Bytes &bytes, const std::string &reference,
+                                            bool &refused)
+{
+    refused = !font_form_of(bytes);
+    return refused ? ::testing::AssertionSuccess() : loads_and_draws(SCRATCH_DAT, reference);
+}
+
+std::vector<size_t> cuts_of(size_t length)
+{
+    std::vector<size_t> cuts;
+    for (size_t cut = 0; cut < length; cut += cut < HEAD_CUTS ? 1 : CUT_STRIDE)
+        cuts.push_back(cut);
+    return cuts;
+}
+
 class FileChecks : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
         mkdir(SCRATCH_DIR.c_str(), 0755);
+        mkdir(PROOF_DIR.c_str(), 0755);
         font_files = new std::vector<FontFile>(write_safe_font_files(".", SCRATCH_DIR));
     }
     static void TearDownTestSuite()
@@ -109,33 +144,41 @@ class FileChecks : public ::testing::Test {
 };
 std::vector<FontFile> *FileChecks::font_files = nullptr;
 
-TEST_F(FileChecks, TakesEveryFontFileThatTheLibraryLoadsSafely)
+TEST_F(FileChecks, ProvesEveryFontFileThatTheLibraryLoadsSafelyAsItDraws)
 {
-    int accepted = 0;
+    int proven_files = 0;
     for (const FontFile &f : *font_files) {
         SCOPED_TRACE(f.what);
-        EXPECT_TRUE(datafile_is_safe(f.path.c_str(), FONT_OBJECTS_NEEDED));
-        EXPECT_TRUE(loads_and_draws(f.path, f.reference));
-        accepted += datafile_is_safe(f.path.c_str(), FONT_OBJECTS_NEEDED);
+        const bool proved = font_form_of(read_bytes(f.path));
+        EXPECT_TRUE(proved);
+        if (proved) {
+            EXPECT_TRUE(loads_and_draws(SCRATCH_DAT, f.reference.empty() ? f.path : f.reference));
+        }
+        proven_files += proved;
     }
-    EXPECT_TRUE(datafile_is_safe(FONT_FILE, FONT_OBJECTS_NEEDED));
-    std::printf("%d of %zu safe font files accepted\n", accepted, font_files->size());
+    EXPECT_TRUE(font_form_of(read_bytes(FONT_FILE)));
+    std::printf("%d of %zu safe font files proven\n", proven_files, font_files->size());
 }
 
-TEST_F(FileChecks, RefusesEveryShorterCutOfTheBuiltFontFile)
+TEST_F(FileChecks, RefusesEachCutOfTheBuiltFontFileOrProvesWhatDraws)
 {
     const Bytes file = read_bytes(FONT_FILE);
     ASSERT_GT(file.size(), 1000u);
-    for (size_t length = 0; length < file.size(); length++) {
-        write_bytes(SCRATCH_DAT, Bytes(file.begin(), file.begin() + length));
-        ASSERT_FALSE(datafile_is_safe(SCRATCH_DAT.c_str(), FONT_OBJECTS_NEEDED))
+    int refused = 0;
+    const std::vector<size_t> cuts = cuts_of(file.size());
+    for (size_t length : cuts) {
+        bool cut_refused = false;
+        ASSERT_TRUE(refused_or_drawn(Bytes(file.begin(), file.begin() + length), "", cut_refused))
             << "cut at " << length;
+        refused += cut_refused;
     }
+    std::printf("%d of %zu cuts of the built font file refused, the rest drawn\n", refused,
+                cuts.size());
 }
 
 // A packed file cut short can still hold all that the loader reads (the packer's last flag
-// byte, for one): each cut is refused or loads and draws.
-TEST_F(FileChecks, TakesNoCutOfAPackedFontFileThatDoesNotLoad)
+// byte, for one): each cut is refused or proven in a form that draws as the whole file.
+TEST_F(FileChecks, RefusesEachCutOfAPackedFontFileOrProvesWhatDraws)
 {
     int cuts = 0, refused = 0;
     for (const FontFile &f : *font_files) {
@@ -143,18 +186,17 @@ TEST_F(FileChecks, TakesNoCutOfAPackedFontFileThatDoesNotLoad)
             f.path.find("/c2.dat") == std::string::npos)
             continue;
         const Bytes file = read_bytes(f.path);
-        for (size_t length = 0; length < file.size(); length++, cuts++) {
-            write_bytes(SCRATCH_DAT, Bytes(file.begin(), file.begin() + length));
-            if (!datafile_is_safe(SCRATCH_DAT.c_str(), FONT_OBJECTS_NEEDED)) {
-                refused++;
-                continue;
-            }
-            ASSERT_TRUE(loads_and_draws(SCRATCH_DAT, f.path)) << f.what << ", cut at " << length;
+        for (size_t length : cuts_of(file.size())) {
+            bool cut_refused = false;
+            ASSERT_TRUE(
+                refused_or_drawn(Bytes(file.begin(), file.begin() + length), "", cut_refused))
+                << f.what << ", cut at " << length;
+            refused += cut_refused;
+            cuts++;
         }
     }
-    EXPECT_GT(cuts, 5000);
-    std::printf("%d of %d cuts of packed font files refused, the rest load and draw\n", refused,
-                cuts);
+    EXPECT_GT(cuts, 500);
+    std::printf("%d of %d cuts of packed font files refused, the rest drawn\n", refused, cuts);
 }
 
 const Bytes FONT_A = small_font();
@@ -203,7 +245,9 @@ Bytes rle16_rows(int rows, int run = 2)
 // after its "slh.".
 Bytes packed_by_hand(const Bytes &stream) { return cat({{'s', 'l', 'h', '!'}, stream}); }
 
-TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSafeForms)
+// `safe`: the library loads the file without harm; its proof then draws as the library's own
+// load. Every other file is refused, or proven in a form that loads and draws.
+TEST_F(FileChecks, RefusesDamagedFontFilesOrProvesWhatDrawsAndProvesTheirSafeForms)
 {
     const Bytes bitmap_8 = cat({be(8, 2), be(3, 2), be(2, 2), Bytes(6, 1)});
     Bytes cut_nested = nested(2);
@@ -375,35 +419,33 @@ TEST_F(FileChecks, RefusesDamagedFontFilesAndTakesTheirSafeForms)
         {"a chunk stating 0x7fffffff unpacked bytes, packed", fonts_then_chunk(-0x7fffffffu, {0}),
          false},
     };
+    // Safe, and beyond the form's glyph sides (1 to FORM_GLYPH_MAX_SIDE): refused.
+    const std::vector<std::string> beyond_the_form = {"a glyph of no size",
+                                                      "a one-colour glyph of 32,767 x 1",
+                                                      "a one-colour glyph of 1 x 32,767"};
+    const std::string original = SCRATCH_DIR + "/original.dat";
     for (const auto &c : cases) {
-        write_bytes(SCRATCH_DAT, c.file);
-        EXPECT_EQ(datafile_is_safe(SCRATCH_DAT.c_str(), FONT_OBJECTS_NEEDED), c.safe) << c.what;
+        SCOPED_TRACE(c.what);
+        write_bytes(original, c.file);
+        bool refused = false;
+        EXPECT_TRUE(refused_or_drawn(c.file, c.safe ? original : "", refused));
+        const bool in_the_form = std::find(beyond_the_form.begin(), beyond_the_form.end(),
+                                           c.what) == beyond_the_form.end();
         if (c.safe) {
-            EXPECT_TRUE(loads_and_draws(SCRATCH_DAT, "")) << c.what;
+            EXPECT_EQ(refused, !in_the_form);
         }
     }
     const struct {
         const char *file;
-        bool safe;
+        bool proven;
     } files[] = {
         {"fixtures/one_font.dat", false},
         {"fixtures/bitmap_first.dat", false},
         {"fixtures/three_fonts.dat", true},
-        {"no_such_file.dat", false},
-        {"fixtures", false},
         {"hilf.bmp", false},
     };
-    for (const auto &f : files)
-        EXPECT_EQ(datafile_is_safe(f.file, FONT_OBJECTS_NEEDED), f.safe) << f.file;
-}
-
-// Each crafted file states only sizes that its bytes hold, and the library would crash, hang,
-// allocate without bound or run into undefined behaviour on it.
-TEST_F(FileChecks, RefusesFontFilesCraftedAgainstTheLoaders)
-{
-    for (const CraftedFile &c : crafted_font_files()) {
-        write_bytes(SCRATCH_DAT, c.bytes);
-        EXPECT_FALSE(datafile_is_safe(SCRATCH_DAT.c_str(), FONT_OBJECTS_NEEDED)) << c.what;
+    for (const auto &f : files) {
+        EXPECT_EQ(font_form_of(read_bytes(f.file)), f.proven) << f.file;
     }
 }
 
@@ -420,8 +462,7 @@ int accepted_of_random_damage(const Bytes &file, int trials, unsigned seed)
             damaged[4 + random() % (damaged.size() - 4)] = random() % 256;
         if (random() % 8 == 0)
             damaged.resize(4 + random() % (damaged.size() - 4));
-        write_bytes(SCRATCH_DAT, damaged);
-        if (!datafile_is_safe(SCRATCH_DAT.c_str(), FONT_OBJECTS_NEEDED))
+        if (!font_form_of(damaged))
             continue;
         accepted++;
         DATAFILE *data = load_datafile(SCRATCH_DAT.c_str());
@@ -436,19 +477,19 @@ int accepted_of_random_damage(const Bytes &file, int trials, unsigned seed)
     return accepted;
 }
 
-TEST_F(FileChecks, WhatItTakesOfRandomDamageToFontFilesLoadsAndDraws)
+TEST_F(FileChecks, WhatItProvesOfRandomDamageToFontFilesLoadsAndDraws)
 {
-    std::vector<std::pair<std::string, int>> sources = {{FONT_FILE, 3000}};
+    std::vector<std::pair<std::string, int>> sources = {{FONT_FILE, 600}};
     for (const FontFile &f : *font_files)
         if (read_bytes(f.path).size() < 40000)
-            sources.push_back({f.path, 300});
+            sources.push_back({f.path, 60});
     int trials = 0, accepted = 0;
     for (const auto &source : sources) {
         accepted +=
             accepted_of_random_damage(read_bytes(source.first), source.second, 20261216 + trials);
         trials += source.second;
     }
-    std::printf("random damage to %zu font files: %d of %d accepted, loaded and drawn, %d "
+    std::printf("random damage to %zu font files: %d of %d proven, loaded and drawn, %d "
                 "refused\n",
                 sources.size(), accepted, trials, trials - accepted);
 }
@@ -563,27 +604,42 @@ BITMAP *load_scratch_picture(const Bytes &file)
     return load_bitmap(SCRATCH_BMP.c_str(), nullptr);
 }
 
-TEST_F(FileChecks, TakesPicturesTheLibraryReadsAndRefusesDamagedOnes)
+// The proof of `bytes` as the help picture: null where it is refused, otherwise the form loaded.
+BITMAP *proven_picture(const Bytes &bytes)
+{
+    Bytes form;
+    return proven(PROOF_DIR, DATA_FILE_HELP_PICTURE, bytes, form) ? load_scratch_picture(form)
+                                                                  : nullptr;
+}
+
+bool same_picture(BITMAP *a, BITMAP *b)
+{
+    return a->w == b->w && a->h == b->h && same_pixels(a, b);
+}
+
+// `safe`: the library loads the picture without harm; its proof then shows the library's own
+// pixels. Every other picture is refused, or proven in a form that loads.
+TEST_F(FileChecks, ProvesPicturesTheLibraryReadsAsItShowsThem)
 {
     for (const PictureCase &c : picture_cases()) {
-        EXPECT_EQ(bmp_bytes_are_safe(c.file.data(), c.file.size()), c.safe) << c.what;
-        write_bytes(SCRATCH_BMP, c.file);
-        EXPECT_EQ(bitmap_file_is_safe(SCRATCH_BMP.c_str()), c.safe) << c.what;
+        SCOPED_TRACE(c.what);
+        BITMAP *picture = proven_picture(c.file);
         if (c.safe) {
-            BITMAP *picture = load_scratch_picture(c.file);
-            EXPECT_NE(picture, nullptr) << c.what;
-            if (picture)
-                destroy_bitmap(picture);
+            BITMAP *expected = load_scratch_picture(c.file);
+            ASSERT_TRUE(picture && expected);
+            EXPECT_TRUE(same_picture(picture, expected));
+            destroy_bitmap(expected);
         }
+        if (picture)
+            destroy_bitmap(picture);
     }
-    int accepted = 0;
+    int proven_pictures = 0;
     const std::vector<PictureFile> pictures = safe_pictures();
     for (const PictureFile &p : pictures) {
         SCOPED_TRACE(p.what);
-        EXPECT_TRUE(bmp_bytes_are_safe(p.bytes.data(), p.bytes.size()));
-        accepted += bmp_bytes_are_safe(p.bytes.data(), p.bytes.size());
-        BITMAP *picture = load_scratch_picture(p.bytes);
+        BITMAP *picture = proven_picture(p.bytes);
         ASSERT_NE(picture, nullptr);
+        proven_pictures++;
         EXPECT_EQ(picture->w, p.width);
         EXPECT_EQ(picture->h, p.height);
         int wrong = 0;
@@ -593,20 +649,35 @@ TEST_F(FileChecks, TakesPicturesTheLibraryReadsAndRefusesDamagedOnes)
                     wrong += getpixel(picture, x, y) != p.index(x, y);
         }
         EXPECT_EQ(wrong, 0);
+        BITMAP *expected = load_scratch_picture(p.bytes);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_TRUE(same_picture(picture, expected));
+        destroy_bitmap(expected);
         destroy_bitmap(picture);
     }
-    std::printf("%d of %zu safe pictures accepted\n", accepted, pictures.size());
+    std::printf("%d of %zu safe pictures proven\n", proven_pictures, pictures.size());
 }
 
-TEST_F(FileChecks, RefusesEveryShorterCutOfTheBuiltPicture)
+// The built picture is in the form; a cut of it is not, and goes to a child, which pads the rows
+// that are missing or refuses the cut.
+TEST_F(FileChecks, RefusesEachCutOfTheBuiltPictureOrProvesWhatLoads)
 {
     const Bytes file = read_bytes(HELP_PICTURE_FILE);
-    EXPECT_TRUE(bmp_bytes_are_safe(file.data(), file.size()));
-    for (size_t length = 0; length < file.size(); length++)
-        ASSERT_FALSE(bmp_bytes_are_safe(file.data(), length)) << "cut at " << length;
+    BITMAP *whole = proven_picture(file);
+    ASSERT_NE(whole, nullptr);
+    destroy_bitmap(whole);
+    int refused = 0, cuts = 0;
+    for (size_t length = 0; length < file.size(); length += length < HEAD_CUTS ? 1 : 1999) {
+        BITMAP *picture = proven_picture(Bytes(file.begin(), file.begin() + length));
+        refused += !picture;
+        cuts++;
+        if (picture)
+            destroy_bitmap(picture);
+    }
+    std::printf("%d of %d cuts of the built picture refused, the rest loaded\n", refused, cuts);
 }
 
-TEST_F(FileChecks, WhatItTakesOfRandomDamageToPicturesLoads)
+TEST_F(FileChecks, WhatItProvesOfRandomDamageToPicturesLoads)
 {
     std::vector<Bytes> pictures;
     for (const PictureCase &c : picture_cases())
@@ -619,7 +690,7 @@ TEST_F(FileChecks, WhatItTakesOfRandomDamageToPicturesLoads)
     pictures.push_back(bmp(590, 8, 8, 0, 0, Bytes(built.end() - 590 * 8, built.end())));
     std::mt19937 random(20261216);
     int accepted = 0;
-    const int trials = 6000;
+    const int trials = 400;
     for (int trial = 0; trial < trials; trial++) {
         Bytes damaged = pictures[trial % pictures.size()];
         const size_t span = std::min<size_t>(damaged.size(), 14 + 40 + 1024 + 64);
@@ -627,15 +698,13 @@ TEST_F(FileChecks, WhatItTakesOfRandomDamageToPicturesLoads)
             damaged[random() % span] = random() % 256;
         if (random() % 4 == 0)
             damaged.resize(random() % damaged.size());
-        if (!bmp_bytes_are_safe(damaged.data(), damaged.size()))
+        BITMAP *picture = proven_picture(damaged);
+        if (!picture)
             continue;
         accepted++;
-        BITMAP *picture = load_scratch_picture(damaged);
-        EXPECT_NE(picture, nullptr) << "trial " << trial;
-        if (picture)
-            destroy_bitmap(picture);
+        destroy_bitmap(picture);
     }
-    std::printf("random damage to %zu pictures: %d of %d accepted and loaded, %d refused\n",
+    std::printf("random damage to %zu pictures: %d of %d proven and loaded, %d refused\n",
                 pictures.size(), accepted, trials, trials - accepted);
 }
 
@@ -643,8 +712,11 @@ TEST_F(FileChecks, WhatItTakesOfRandomDamageToPicturesLoads)
 
 int main(int argc, char **argv)
 {
+    run_trial_if_asked(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     install_allegro(SYSTEM_NONE, &errno, atexit);
+    // As the program's 8-bit mode has them.
     set_color_depth(8);
+    select_palette(default_palette);
     return RUN_ALL_TESTS();
 }
