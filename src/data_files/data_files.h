@@ -69,17 +69,16 @@ enum { TRIAL_MEMORY_MIB = 512, TRIAL_CPU_SECONDS = 3, TRIAL_WALL_SECONDS = 30 };
 // The program's own form of its data files (own_form.h), each limit refused beyond. A glyph's
 // sides (at least 1) take any glyph that a text on the 640 x 480 screen could use; characters
 // run to Unicode's last; the library appends a font's ranges by walking its list from the head,
-// which costs the square of their count. The picture's sides and pixels are the help picture's
-// bounds. The one budget is what the library's loaders allocate for a file in the form, so
-// that the program's load of a proven file is bounded: one load's share of what the program may
-// hold of font files at once, since the menu holds one load while a calculator makes its own.
+// which costs the square of their count. A picture in the form keeps PICTURE_MAX_SIDE and
+// PICTURE_MAX_PIXELS. The one budget is what the library's loaders allocate for a file in the
+// form, so that the program's load of a proven file is bounded: at most two font loads are held
+// at once (the menu keeps one while a calculator makes its own), 256 MiB in all, within the
+// 1 GiB of a small Raspberry Pi and a 32-bit address space.
 enum {
     FORM_GLYPH_MAX_SIDE = 1024,
     FORM_MAX_CHARACTER = 0x10ffff,
     FORM_FONT_MAX_RANGES = 4096,
     FORM_FONT_MAX_GLYPHS = 1 << 16,
-    FORM_PICTURE_MAX_SIDE = 1 << 15,
-    FORM_PICTURE_MAX_PIXELS = 1 << 20,
 };
 const size_t FORM_MAX_ALLOCATION_BYTES = size_t{128} << 20;
 

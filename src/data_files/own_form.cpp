@@ -151,11 +151,11 @@ bool skip_info_header(Reader &r, uint32_t &w, uint32_t &h)
     const uint32_t planes = read_le(r, 2), bits = read_le(r, 2), compression = read_le(r, 4),
                    image = read_le(r, 4), x_density = read_le(r, 4), y_density = read_le(r, 4),
                    used = read_le(r, 4), important = read_le(r, 4);
-    return r.ok && header == INFO_HEADER_BYTES && w >= 1 && w <= FORM_PICTURE_MAX_SIDE && h >= 1 &&
-           h <= FORM_PICTURE_MAX_SIDE && uint64_t{w} * h <= FORM_PICTURE_MAX_PIXELS &&
-           planes == PLANES && bits == BITS_PER_PIXEL && compression == UNCOMPRESSED &&
-           image == bmp_row_bytes(w) * h && x_density == PIXELS_PER_METRE &&
-           y_density == PIXELS_PER_METRE && used == COLOURS_USED && important == COLOURS_USED;
+    return r.ok && header == INFO_HEADER_BYTES && w >= 1 && w <= PICTURE_MAX_SIDE && h >= 1 &&
+           h <= PICTURE_MAX_SIDE && uint64_t{w} * h <= PICTURE_MAX_PIXELS && planes == PLANES &&
+           bits == BITS_PER_PIXEL && compression == UNCOMPRESSED && image == bmp_row_bytes(w) * h &&
+           x_density == PIXELS_PER_METRE && y_density == PIXELS_PER_METRE && used == COLOURS_USED &&
+           important == COLOURS_USED;
 }
 
 // The palette: 256 entries of blue, green, red and a zero.
@@ -316,8 +316,8 @@ bool write_picture_form(BITMAP *picture, std::vector<unsigned char> &out)
 {
     out.clear();
     const int w = picture->w, h = picture->h;
-    if (bitmap_color_depth(picture) != BITS_PER_PIXEL || w < 1 || w > FORM_PICTURE_MAX_SIDE ||
-        h < 1 || h > FORM_PICTURE_MAX_SIDE || int64_t{w} * h > FORM_PICTURE_MAX_PIXELS)
+    if (bitmap_color_depth(picture) != BITS_PER_PIXEL || w < 1 || w > PICTURE_MAX_SIDE || h < 1 ||
+        h > PICTURE_MAX_SIDE || int64_t{w} * h > PICTURE_MAX_PIXELS)
         return false;
     const uint32_t row = bmp_row_bytes(w);
     put_le(out, BMP_MAGIC, 2);

@@ -265,7 +265,7 @@ Bytes ranges_font(int count)
 }
 
 const uint32_t SIDE = FORM_GLYPH_MAX_SIDE, CHAR_MAX_ = FORM_MAX_CHARACTER;
-const uint32_t PICTURE_SIDE = FORM_PICTURE_MAX_SIDE;
+const uint32_t PICTURE_SIDE = PICTURE_MAX_SIDE;
 
 std::vector<FontCase> font_cases()
 {
@@ -361,11 +361,11 @@ std::vector<PictureCase> picture_cases()
         {"picture as high as taken", true, picture_of(1, PICTURE_SIDE)},
         {"picture higher", false, picture_of(1, PICTURE_SIDE + 1)},
         {"picture of as many pixels as taken", true,
-         picture_of(PICTURE_SIDE, FORM_PICTURE_MAX_PIXELS / PICTURE_SIDE)},
+         picture_of(PICTURE_SIDE, PICTURE_MAX_PIXELS / PICTURE_SIDE)},
         // No picture with both sides within the bound has just a pixel more: 2^20 + 1 is
         // 17 x 61,681.
         {"picture of a row more", false,
-         picture_of(PICTURE_SIDE, FORM_PICTURE_MAX_PIXELS / PICTURE_SIDE + 1)},
+         picture_of(PICTURE_SIDE, PICTURE_MAX_PIXELS / PICTURE_SIDE + 1)},
         {"picture with a byte after its pixels", false, cat({picture_of(5, 3), {0}})},
         {"picture with ink in a row's padding", false,
          patched(picture_of(5, 3), 14 + 40 + 1024 + 6, {1})},
@@ -664,7 +664,7 @@ TEST_F(OwnForm, WritesNothingOfWhatItCannotHold)
         EXPECT_FALSE(write_picture_form(deep, form)) << bits << " bits";
         destroy_bitmap(deep);
     }
-    BITMAP *wide = create_bitmap_ex(8, FORM_PICTURE_MAX_SIDE + 1, 1);
+    BITMAP *wide = create_bitmap_ex(8, PICTURE_MAX_SIDE + 1, 1);
     Bytes form;
     EXPECT_FALSE(write_picture_form(wide, form));
     destroy_bitmap(wide);
