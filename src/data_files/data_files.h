@@ -107,6 +107,11 @@ struct DataFileFacts {
 };
 extern const DataFileFacts DATA_FILES[DATA_FILE_KINDS];
 
+// The command line of the trial's child: TRIAL_FLAG and the kind's trial_word. Whether argv is
+// one, and the kind that it names.
+extern const char TRIAL_FLAG[];
+bool read_trial_command(int argc, char **argv, DataFileKind &kind);
+
 void decode_fonts();
 void decode_picture();
 

@@ -24,5 +24,7 @@ void remove_private_copy(const char *name);
 // Makes the private folder the working directory for a load of a copy by its name, and back.
 bool enter_private_folder();
 void leave_private_folder();
+// On POSIX systems: writes all of `bytes` to the descriptor `fd`, through interrupted writes.
+bool write_all(int fd, const std::vector<unsigned char> &bytes);
 
 #endif

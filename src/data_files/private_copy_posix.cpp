@@ -210,7 +210,7 @@ static void remove_whole_folder()
     private_folder.place = -1;
 }
 
-static bool write_all(int fd, const std::vector<unsigned char> &bytes)
+bool write_all(int fd, const std::vector<unsigned char> &bytes)
 {
     size_t written = 0;
     while (written < bytes.size()) {

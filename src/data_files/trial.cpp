@@ -9,6 +9,22 @@
 #include <allegro/internal/aintern.h>
 
 #include <cstdint>
+#include <cstring>
+
+const char TRIAL_FLAG[] = "--trial";
+
+bool read_trial_command(int argc, char **argv, DataFileKind &kind)
+{
+    if (argc != 3 || std::strcmp(argv[1], TRIAL_FLAG) != 0)
+        return false;
+    for (int k = 0; k < DATA_FILE_KINDS; k++) {
+        if (std::strcmp(argv[2], DATA_FILES[k].trial_word) == 0) {
+            kind = static_cast<DataFileKind>(k);
+            return true;
+        }
+    }
+    return false;
+}
 
 // The font file's objects 0 and 1 are all that the program uses: the child reads no further
 // than them. Before the load, it reads what stands before the end of object 1 as the library's

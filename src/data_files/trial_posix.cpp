@@ -19,7 +19,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 extern char **environ;
@@ -33,7 +32,6 @@ int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile
 }
 #endif
 
-static const char TRIAL_FLAG[] = "--trial";
 // The executable's path, as the kernel (or an emulator running the program) gives it, taken
 // when the program starts: a start of the link itself would start the emulator under
 // emulation, and qemu-user resolves the link against the working directory of the moment.
@@ -93,19 +91,6 @@ static void cap_memory()
 #endif
 }
 
-static bool read_trial_command(int argc, char **argv, DataFileKind &kind)
-{
-    if (argc != 3 || std::strcmp(argv[1], TRIAL_FLAG) != 0)
-        return false;
-    for (int k = 0; k < DATA_FILE_KINDS; k++) {
-        if (std::strcmp(argv[2], DATA_FILES[k].trial_word) == 0) {
-            kind = static_cast<DataFileKind>(k);
-            return true;
-        }
-    }
-    return false;
-}
-
 // The child starts in the private folder, where the copy has the file's own name, with its
 // standard output the pipe to the program and its standard error /dev/null (the C library's
 // last words, "double free ...", are not the user's business).
@@ -130,19 +115,6 @@ void run_trial_if_asked(int argc, char **argv)
     if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0)
         _exit(CHILD_REFUSES);
     trial_work(kind);
-}
-
-static bool write_all(int fd, const std::vector<unsigned char> &bytes)
-{
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n > 0)
-            written += n;
-        else if (!(n < 0 && errno == EINTR))
-            return false;
-    }
-    return true;
 }
 
 void end_trial(bool decoded, const std::vector<unsigned char> &form)

@@ -14,25 +14,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 enum { POLL_MS = 5, TRIAL_END_MS = 5000, CHILD_REFUSES = 1, READ_BLOCK = 1 << 16 };
-
-static const char TRIAL_FLAG[] = "--trial";
-
-static bool read_trial_command(int argc, char **argv, DataFileKind &kind)
-{
-    if (argc != 3 || std::strcmp(argv[1], TRIAL_FLAG) != 0)
-        return false;
-    for (int k = 0; k < DATA_FILE_KINDS; k++) {
-        if (std::strcmp(argv[2], DATA_FILES[k].trial_word) == 0) {
-            kind = static_cast<DataFileKind>(k);
-            return true;
-        }
-    }
-    return false;
-}
 
 // A Windows path holds no quote.
 static std::wstring trial_command(const wchar_t *exe, DataFileKind kind)

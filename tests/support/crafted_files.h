@@ -32,6 +32,8 @@ Bytes datafile(const std::vector<Part> &parts);
 // A range of 5 x 7 one-colour or 4 x 6 colour glyphs, in the font format of ranges.
 Bytes range(int depth, uint32_t begin, uint32_t end);
 Bytes ranged_font(std::initializer_list<Bytes> ranges);
+// A font of `count` ranges of one glyph each.
+Bytes font_of_ranges(int count);
 // A font of one range of one-colour glyphs, for the spaces to 40.
 Bytes small_font();
 // A datafile of two small fonts and then `more`.

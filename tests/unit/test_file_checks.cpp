@@ -211,17 +211,6 @@ Bytes nested(int levels)
     return body;
 }
 
-// A font of `count` ranges of one glyph each.
-Bytes font_of_ranges(int count)
-{
-    Bytes out = cat({be(0, 2), be(count, 2)});
-    for (int i = 0; i < count; i++) {
-        const Bytes r = range(1, 32 + i, 32 + i);
-        out.insert(out.end(), r.begin(), r.end());
-    }
-    return out;
-}
-
 // A one-colour glyph of w x h for the character T.
 Bytes glyph_of(uint32_t w, uint32_t h)
 {

@@ -222,17 +222,6 @@ struct BoundCase {
     bool proven;
 };
 
-// A font of `count` ranges of one glyph each.
-Bytes font_of_ranges(int count)
-{
-    Bytes out = cat({be(0, 2), be(count, 2)});
-    for (int i = 0; i < count; i++) {
-        const Bytes r = range(1, 32 + i, 32 + i);
-        out.insert(out.end(), r.begin(), r.end());
-    }
-    return out;
-}
-
 // A font object of `bytes` in all: a small font and then bytes that no read of its loader
 // reaches.
 Part padded_font(long bytes)
