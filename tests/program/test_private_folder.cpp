@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <grp.h>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
@@ -286,19 +287,22 @@ TEST_F(PrivateFolder, MadeOnlyWhereNoOneElseCanChangeIt)
     }
 }
 
-// A font file whose trial takes a while: the built one with a large plain object after its
-// fonts, so that the private folder holds a copy for a good part of the start.
-Bytes slow_font_file()
+// The built font file with a plain object of `size` bytes after its fonts: sound, but not in the
+// program's form, so that it goes through a trial.
+Bytes font_file_with_object_after(uint32_t size)
 {
     Bytes bytes = read_bytes(DATA_DIR + "/fonts.dat");
     bytes[11]++;
-    const uint32_t size = 24 << 20;
     for (uint32_t v : {uint32_t{DAT_DATA}, size, size})
         for (int i = 3; i >= 0; i--)
             bytes.push_back(v >> (8 * i) & 255);
     bytes.resize(bytes.size() + size, 0);
     return bytes;
 }
+
+// A font file whose trial takes a while, so that the private folder holds a copy for a good part
+// of the start.
+Bytes slow_font_file() { return font_file_with_object_after(24 << 20); }
 
 // SIGTERM, SIGINT and SIGHUP end the program at once, as each signal ends a process, with no
 // core, no hang and no folder left: in the menu, and at moments spread over the start, while
@@ -431,6 +435,164 @@ TEST_F(PrivateFolder, TheFolderOfARunKilledDuringALoadGoesWithTheNextStart)
     remove_dir(tmpdir);
     remove_dir(slow);
     remove_dir(dir);
+}
+
+// Another user who renames, the moment the private folder appears: for each new entry in the
+// watched folder she makes a folder of hers of the same name beside it (with a .keep, so that it
+// cannot be removed as empty, and a cut font file), then exchanges the two with renameat2's
+// RENAME_EXCHANGE: either the new entry itself, where the place is hers, or the watched folder as
+// a whole, where it lies in a folder of hers. Her count of exchanges comes back on `counted`
+// once `stop` closes.
+struct Intruder {
+    pid_t pid = -1;
+    int stop = -1, counted = -1;
+};
+
+enum Exchanged { THE_ENTRY, THE_PLACE };
+
+Intruder start_intruder(const std::string &watched, Exchanged exchanged, const Bytes &planted)
+{
+    int stop[2], counted[2];
+    EXPECT_EQ(pipe2(stop, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(counted, O_CLOEXEC), 0);
+    const std::string decoys = exchanged == THE_PLACE ? watched + ".hers" : watched;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(stop[1]);
+        close(counted[0]);
+        if (setgroups(0, nullptr) != 0 || setresgid(NOBODY, NOBODY, NOBODY) != 0 ||
+            setresuid(NOBODY, NOBODY, NOBODY) != 0)
+            _exit(2);
+        if (exchanged == THE_PLACE && mkdir(decoys.c_str(), 0755) != 0)
+            _exit(2);
+        const int watch = inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || inotify_add_watch(watch, watched.c_str(), IN_CREATE | IN_ONLYDIR) < 0)
+            _exit(2);
+        int exchanges = 0;
+        pollfd waits[2] = {{watch, POLLIN, 0}, {stop[0], POLLIN, 0}};
+        while (poll(waits, 2, -1) > 0 && !(waits[1].revents & (POLLIN | POLLHUP))) {
+            alignas(inotify_event) char events[4096];
+            const ssize_t n = read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                at += sizeof(inotify_event) + event->len;
+                const std::string name = event->len ? event->name : "";
+                if (name.compare(0, 9, "tarvolin-") != 0 || name.find(".hers") != name.npos)
+                    continue;
+                const std::string hers =
+                    decoys + "/" + name + (exchanged == THE_ENTRY ? ".hers" : "");
+                if (mkdir(hers.c_str(), 0777) != 0)
+                    continue;
+                write_bytes(hers + "/.keep", {});
+                write_bytes(hers + "/fonts.dat", planted);
+                const std::string from = exchanged == THE_ENTRY ? watched + "/" + name : watched;
+                const std::string to = exchanged == THE_ENTRY ? hers : decoys;
+                exchanges +=
+                    renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0;
+            }
+        }
+        const ssize_t sent = write(counted[1], &exchanges, sizeof exchanges);
+        _exit(sent == sizeof exchanges ? 0 : 2);
+    }
+    close(stop[0]);
+    close(counted[1]);
+    return {pid, stop[1], counted[0]};
+}
+
+// Her count of exchanges, -1 when she could not watch or write.
+int end_intruder(Intruder &intruder)
+{
+    close(intruder.stop);
+    int exchanges = -1, status = 0;
+    if (read(intruder.counted, &exchanges, sizeof exchanges) != sizeof exchanges)
+        exchanges = -1;
+    close(intruder.counted);
+    waitpid(intruder.pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? exchanges : -1;
+}
+
+// The renames of set-up 1 as another user makes them while the program runs, with a font file
+// that goes through a trial: the program's loads, the trial's among them, read only what the
+// program wrote, whatever the paths lead to. Where TMPDIR is hers, the program makes nothing
+// there; where TMPDIR lies in a folder of hers, the program's folders stay where it made them
+// and go, and hers keep what she put in.
+TEST_F(PrivateFolder, RenamesOfAnotherUserChangeNothingThatTheProgramLoads)
+{
+    if (!can_run_as_nobody())
+        GTEST_SKIP() << "another user's process needs root here";
+    Bytes cut_fonts = read_bytes(DATA_DIR + "/fonts.dat");
+    cut_fonts.resize(100);
+    const struct {
+        const char *what;
+        Exchanged exchanged;
+    } cases[] = {
+        {"TMPDIR hers, sticky, each new entry exchanged", THE_ENTRY},
+        {"TMPDIR the user's own in a folder of hers, exchanged whole", THE_PLACE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = data_dir(font_file_with_object_after(64 << 10));
+        const std::string base = made_dir();
+        std::string tmpdir = base;
+        if (c.exchanged == THE_ENTRY) {
+            ASSERT_EQ(chown(base.c_str(), NOBODY, NOBODY), 0);
+            chmod(base.c_str(), 01777);
+        } else {
+            ASSERT_EQ(chown(base.c_str(), NOBODY, NOBODY), 0);
+            chmod(base.c_str(), 0755);
+            tmpdir = base + "/tmp";
+            ASSERT_EQ(mkdir(tmpdir.c_str(), 0755), 0);
+        }
+        Intruder intruder = start_intruder(tmpdir, c.exchanged, cut_fonts);
+        // Her watch is in place before the program starts.
+        sleep_ms(200);
+        CreateWatch watch = watch_creates({tmpdir});
+        Program program =
+            start_program({PROGRAM}, dir, env_for(dir, {"TMPDIR=" + tmpdir, "XDG_RUNTIME_DIR="}));
+        const pid_t pid = program.pid;
+        const ProgramWindow screen = find_program_window(display, STEP_MS);
+        ASSERT_NE(screen.window, 0u) << "stderr: " << read_file(program.err_file);
+        ASSERT_TRUE(wait_for_menu(screen)) << "the menu in both fonts";
+        // Each calculator loads the font file again, after her exchanges.
+        for (int entry = 0; entry < 2; entry++) {
+            ASSERT_TRUE(menu_stroke_until(screen, XK_Return, STEP_MS, [](const Shot &s) {
+                return !s.pixels.empty() && highlighted_item(s) < 0;
+            })) << "a calculator";
+            ASSERT_TRUE(menu_stroke_until(screen, XK_Escape, STEP_MS,
+                                          [](const Shot &s) { return highlighted_item(s) == 0; }));
+        }
+        walk_menu(program);
+        end_program(program);
+        read_creates(watch);
+        close(watch.fd);
+        const int exchanges = end_intruder(intruder);
+        EXPECT_EQ(read_file(dir + "/messages"), "") << "a message box";
+        int made = 0;
+        for (const auto &m : watch.made)
+            made += folder_of(m.second, pid);
+        if (c.exchanged == THE_ENTRY) {
+            EXPECT_EQ(made, 0) << "folders made in her TMPDIR";
+            EXPECT_EQ(exchanges, 0);
+        } else {
+            EXPECT_GT(made, 0) << "folders made in TMPDIR";
+            EXPECT_GE(exchanges, 1) << "her exchanges";
+            // Whichever path each folder now has, what is left under the program's names is hers,
+            // as she made it.
+            for (const std::string &place : {tmpdir, tmpdir + ".hers"}) {
+                for (const std::string &name : entries_of(place)) {
+                    if (!folder_of(name, pid))
+                        continue;
+                    struct stat status;
+                    const std::string path = place + "/" + name;
+                    ASSERT_EQ(stat(path.c_str(), &status), 0);
+                    EXPECT_EQ(status.st_uid, NOBODY) << path << " is the program's, left";
+                    EXPECT_EQ(read_bytes(path + "/fonts.dat"), cut_fonts) << path;
+                }
+            }
+        }
+        remove_dir(base);
+        remove_dir(dir);
+    }
 }
 
 } // namespace
