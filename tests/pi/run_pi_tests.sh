@@ -29,6 +29,10 @@ elapsed() { echo "$(($(date +%s) - $1)) s"; }
 # endurance runs (200 cycles through every screen, 10,000 random
 # frames), which test the same code as the amd64 build's and take minutes under emulation.
 arm_skipped='^(install|program_cycles|soak)$'
+# Nothing runs beside this test: half the machine's processors for the emulated tests, at least
+# two and at most six, as each emulated program takes a processor and its X server more.
+arm_jobs=$(($(nproc) / 2))
+arm_jobs=$((arm_jobs < 2 ? 2 : arm_jobs > 6 ? 6 : arm_jobs))
 
 bash "$source/packaging/pi/binfmt.sh" || exit 1
 
@@ -94,14 +98,13 @@ for arch in arm64 armhf; do
         fail "lintian tags the $arch packages beyond what an upload settles"
 
     # qemu-user keeps a program's address-space limit from the host, where it would starve the
-    # emulator, so the trial's memory cap holds on a real ARM kernel but not here: its table of
-    # harmful files runs on amd64 and under Wine. The resident size that the budget test reads is
-    # the emulator's: it runs on amd64.
-    filter=-Trial.RefusesFilesThatHarmTheLoaderOrProvesOnlyWhatLoadsAndKeepsTheChildsWordsFromStderr
-    filter+=:BadFiles.HoldsOnlyTheFontsOfALargeFontFile
+    # emulator, so the trial's memory cap holds on a real ARM kernel but not here, and the
+    # resident size of a program is the emulator's: the tests that rest on these skip where
+    # TARVOLIN_EMULATOR is set, and run on amd64 (the trial's table of harmful files under Wine
+    # too).
     started=$(date +%s)
-    env GTEST_FILTER=$filter "$in_chroot" "$root" "$pi_dir" /bin/bash -c "cd /pi/$arch/build &&
-        ctest --output-on-failure -j 2 -E '$arm_skipped'" || fail "the $arch tests under qemu"
+    env TARVOLIN_EMULATOR=qemu-user "$in_chroot" "$root" "$pi_dir" /bin/bash -c "cd /pi/$arch/build &&
+        ctest --output-on-failure -j $arm_jobs -E '$arm_skipped'" || fail "the $arch tests under qemu"
     echo "the $arch tests under qemu: $(elapsed "$started")"
 
     started=$(date +%s)

@@ -2,6 +2,7 @@
 // without a display. Each case ends with a clear message and status 1, or, for the help
 // picture, with the help screen's fallback; none ends by a signal or hangs.
 #include "crafted_files.h"
+#include "emulation.h"
 #include "file_bytes.h"
 #include "safe_files.h"
 #include "x_harness.h"
@@ -470,6 +471,8 @@ TEST_F(BadFiles, HoldsOnlyTheFontsOfALargeFontFile)
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer's allocator holds on to what is freed";
 #endif
+    if (under_emulation())
+        GTEST_SKIP() << "the resident size is the emulator's";
     const auto peak_with_calculator_open = [&](const Maker &make) {
         const std::string dir = fresh_dir();
         make(dir);
