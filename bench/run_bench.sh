@@ -1,9 +1,10 @@
 #!/bin/bash
 # run_bench.sh BUILD_DIR: frame cost per screen against a bare frame, the instructions of each
 # frame split between the program's own functions and the libraries, and start-up time and
-# peak memory against a bare Allegro program, all in an X server of their own; then the page
-# (make web) in the browsers against a bare Allegro page and the frame cost measured here, and
-# Lighthouse's scores of it behind nginx.
+# peak memory against a bare Allegro program (and start-up against one that loads the C++
+# runtime too), all in an X server of their own; then the page (make web) in the browsers
+# against a bare Allegro page and the frame cost measured here, and Lighthouse's scores of it
+# behind nginx.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 cd "$1"
@@ -36,6 +37,8 @@ done
 echo
 echo "== Start-up to first frame and peak memory, against a bare Allegro program"
 "$with_xvfb" bench/startup_time "$PWD/tarvolin" "$PWD/bench/bare_program" "$PWD"
+echo "-- the same against the bare program with the C++ runtime loaded"
+"$with_xvfb" bench/startup_time "$PWD/tarvolin" "$PWD/bench/bare_program_cxx" "$PWD"
 
 echo
 echo "== In the browser: the page against a bare Allegro page of the same toolchain and layer"

@@ -55,7 +55,8 @@ bool read_regular_file(const char *name, size_t max_bytes, std::vector<unsigned 
 
 // The folder's name: "tarvolin-", the process id, "-", FOLDER_TAIL random letters or digits.
 // A folder left by a process that is gone, untouched for STALE_FOLDER_SECONDS (longer than any
-// load holds a copy, trial and all), is removed by the next program of the same user.
+// load holds a copy, trial and all), is removed by the next program of the same user; a run
+// whose folder went all the same makes a new one at its next load.
 static const char FOLDER_PREFIX[] = "tarvolin-";
 static const char TAIL_LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 enum { FOLDER_TAIL = 8, FOLDER_NAME_MAX = 64, FOLDER_TRIES = 16, STALE_FOLDER_SECONDS = 120 };
@@ -63,8 +64,9 @@ enum { FOLDER_TAIL = 8, FOLDER_NAME_MAX = 64, FOLDER_TRIES = 16, STALE_FOLDER_SE
 enum { COPIES_MAX = 2 };
 
 // The folder, its place and the copies in it, by descriptor, in plain data that a signal's
-// handler can read. `owner` is the process that made it: a child of the trial, a fork, shares
-// the descriptors and never removes it.
+// handler can read. The folder stays for the run, so that a load pays for no folder of its own.
+// `owner` is the process that made it: a child of the trial, a fork, shares the descriptors and
+// never removes it.
 static struct {
     int place = -1, folder = -1, saved_directory = -1;
     char name[FOLDER_NAME_MAX] = {};
@@ -243,50 +245,67 @@ static bool write_copy(const char *name, const std::vector<unsigned char> &bytes
     return close(fd) == 0 && written;
 }
 
+// The copy `name` goes: its file, and its place in the folder's list.
+static void forget_copy(const char *name)
+{
+    for (const char *&copy : private_folder.copies) {
+        if (copy && std::strcmp(copy, name) == 0) {
+            unlinkat(private_folder.folder, name, 0);
+            copy = nullptr;
+        }
+    }
+}
+
+static bool holds_copies()
+{
+    for (const char *copy : private_folder.copies) {
+        if (copy)
+            return true;
+    }
+    return false;
+}
+
 bool write_private_copy(const char *name, const std::vector<unsigned char> &bytes)
 {
+    // The run's folder takes the copy where it can. Where it cannot (its file system is full, or
+    // it was removed under the run) and it holds no other copy, it goes, and the places are
+    // tried anew.
+    if (private_folder.folder >= 0) {
+        if (write_copy(name, bytes))
+            return true;
+        forget_copy(name);
+        if (holds_copies())
+            return false;
+        remove_whole_folder();
+    }
     for (const std::string &path : places()) {
-        if (private_folder.folder < 0) {
-            const int place = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (place < 0)
-                continue;
-            if (!only_user_can_change(place)) {
-                close(place);
-                continue;
-            }
-            static bool swept = false;
-            if (!swept)
-                remove_stale_folders(place);
-            swept = true;
-            if (!make_folder_in(place)) {
-                close(place);
-                continue;
-            }
+        const int place = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (place < 0)
+            continue;
+        if (!only_user_can_change(place)) {
+            close(place);
+            continue;
+        }
+        static bool swept = false;
+        if (!swept)
+            remove_stale_folders(place);
+        swept = true;
+        if (!make_folder_in(place)) {
+            close(place);
+            continue;
         }
         if (write_copy(name, bytes))
             return true;
-        remove_private_copy(name);
-        // A folder that holds another copy stays where it is.
-        if (private_folder.folder >= 0)
-            return false;
+        forget_copy(name);
+        remove_whole_folder();
     }
     return false;
 }
 
 void remove_private_copy(const char *name)
 {
-    if (private_folder.folder < 0)
-        return;
-    bool others = false;
-    for (const char *&copy : private_folder.copies) {
-        if (copy && std::strcmp(copy, name) == 0) {
-            unlinkat(private_folder.folder, name, 0);
-            copy = nullptr;
-        }
-        others = others || copy;
-    }
-    if (!others)
-        remove_whole_folder();
+    if (private_folder.folder >= 0)
+        forget_copy(name);
 }
 
 // The signal ends the process as it would have without a handler, once the folder is gone:

@@ -119,25 +119,17 @@ bool write_private_copy(const char *name, const std::vector<unsigned char> &byte
            WriteFile(file, bytes.data() + written, static_cast<DWORD>(bytes.size() - written), &n,
                      nullptr))
         written += n;
-    return CloseHandle(file) && written == bytes.size();
+    const bool whole = CloseHandle(file) && written == bytes.size();
+    // The folder stays for the run: a copy cut short would keep the name from the next one.
+    if (!whole)
+        DeleteFileW(private_path(name).c_str());
+    return whole;
 }
 
 void remove_private_copy(const char *name)
 {
-    if (private_folder.empty())
-        return;
-    DeleteFileW(private_path(name).c_str());
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((private_folder + L"\\*").c_str(), &found);
-    bool others = false;
-    if (search != INVALID_HANDLE_VALUE) {
-        do
-            others = others || !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-        while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    if (!others)
-        remove_whole_folder();
+    if (!private_folder.empty())
+        DeleteFileW(private_path(name).c_str());
 }
 
 // A window program has no console whose keys could end it; its end is its exit.

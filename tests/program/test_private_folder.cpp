@@ -300,6 +300,40 @@ Bytes font_file_with_object_after(uint32_t size)
     return bytes;
 }
 
+// One folder serves the whole run, through the loads of every screen; where it was removed under
+// the run (as another program's sweep could), the next load makes a new one.
+TEST_F(PrivateFolder, OneFolderServesTheRunAndANewOneWhereItWasRemoved)
+{
+    const std::string dir = data_dir(), tmpdir = made_dir();
+    Program program =
+        start_program({PROGRAM}, dir, env_for(dir, {"TMPDIR=" + tmpdir, "XDG_RUNTIME_DIR="}));
+    const ProgramWindow screen = find_program_window(display, STEP_MS);
+    ASSERT_NE(screen.window, 0u) << "stderr: " << read_file(program.err_file);
+    ASSERT_TRUE(wait_for_menu(screen));
+    const std::vector<std::string> first = entries_of(tmpdir);
+    ASSERT_EQ(first.size(), 1u) << "the folder of the menu's load";
+    EXPECT_EQ(entries_of(tmpdir + "/" + first[0]), std::vector<std::string>{}) << "a copy stays";
+    const auto calculator_and_back = [&] {
+        EXPECT_TRUE(menu_stroke_until(screen, XK_Return, STEP_MS, [](const Shot &s) {
+            return !s.pixels.empty() && highlighted_item(s) < 0;
+        })) << "a calculator";
+        EXPECT_TRUE(menu_stroke_until(screen, XK_Escape, STEP_MS,
+                                      [](const Shot &s) { return highlighted_item(s) == 0; }));
+    };
+    calculator_and_back();
+    EXPECT_EQ(entries_of(tmpdir), first) << "the calculator's load in the same folder";
+    remove_dir(tmpdir + "/" + first[0]);
+    calculator_and_back();
+    const std::vector<std::string> second = entries_of(tmpdir);
+    EXPECT_EQ(second.size(), 1u) << "a new folder for the calculator's load";
+    EXPECT_NE(second, first);
+    walk_menu(program);
+    end_program(program);
+    EXPECT_EQ(entries_of(tmpdir), std::vector<std::string>{}) << "left in TMPDIR";
+    remove_dir(tmpdir);
+    remove_dir(dir);
+}
+
 // A font file whose trial takes a while, so that the private folder holds a copy for a good part
 // of the start.
 Bytes slow_font_file() { return font_file_with_object_after(24 << 20); }

@@ -120,6 +120,17 @@ void kill_program(Program &program)
 
 void end_program(Program &program)
 {
+    if (program.pid > 0) {
+        for (pid_t child : descendants(program.pid))
+            kill(child, SIGKILL);
+        kill(program.pid, SIGTERM);
+        const long end = now_ms() + END_MS;
+        pid_t ended;
+        while ((ended = waitpid(program.pid, nullptr, WNOHANG)) == 0 && now_ms() < end)
+            sleep_ms(1);
+        if (ended == program.pid)
+            program.pid = -1;
+    }
     kill_program(program);
     std::remove(program.out_file.c_str());
     std::remove(program.err_file.c_str());
