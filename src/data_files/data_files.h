@@ -34,6 +34,11 @@ BITMAP *load_help_picture();
 // after allegro_init; the first load calls it for any other program.
 void remove_private_folder_at_the_end();
 
+// Removes the private folders that killed runs of the user left in the place that holds this
+// run's (on POSIX systems; Windows leaves them to the clean-up of the user's temporary folder).
+// The menu calls it once its first frame shows, so that the start waits on no listing of /tmp.
+void remove_stale_private_folders();
+
 // Where the program was started as a trial's child (`--trial fonts|picture`), does the trial and
 // ends there; otherwise it notes what starts a child and returns. Every program that loads the
 // data files calls it first in main.

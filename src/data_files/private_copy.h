@@ -16,7 +16,8 @@ bool read_regular_file(const char *name, size_t max_bytes, std::vector<unsigned 
 // Writes `bytes` as the file `name` of the private folder, which is made where there is none,
 // in a place where only the user can change it, and held by its handle from then on. Where the
 // copy cannot be written there (the place is full, or unusable) and the folder holds no other
-// copy, the folder goes and the places are tried anew. `name` is a string that lives as long as the program.
+// copy, the folder goes and the places are tried anew. `name` is a string that lives as long as
+// the program.
 bool write_private_copy(const char *name, const std::vector<unsigned char> &bytes);
 // The copy goes; the folder stays for the run and goes whole at the program's end
 // (remove_private_folder_at_the_end, data_files.h).

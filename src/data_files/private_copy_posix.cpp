@@ -139,9 +139,15 @@ static void remove_folder(int place, const char *name)
         close(folder);
 }
 
-// The folders of this user's programs that were killed, in the place that takes the run's first.
-static void remove_stale_folders(int place)
+// The folders of this user's programs that were killed, in the place of the run's own folder;
+// once a run.
+void remove_stale_private_folders()
 {
+    static bool swept = false;
+    if (swept || private_folder.folder < 0)
+        return;
+    swept = true;
+    const int place = private_folder.place;
     const int listing = openat(place, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *entries = listing >= 0 ? fdopendir(listing) : nullptr;
     if (!entries) {
@@ -286,10 +292,6 @@ bool write_private_copy(const char *name, const std::vector<unsigned char> &byte
             close(place);
             continue;
         }
-        static bool swept = false;
-        if (!swept)
-            remove_stale_folders(place);
-        swept = true;
         if (!make_folder_in(place)) {
             close(place);
             continue;

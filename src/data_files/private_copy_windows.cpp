@@ -132,6 +132,11 @@ void remove_private_copy(const char *name)
         DeleteFileW(private_path(name).c_str());
 }
 
+// The folder of a killed run is left to the clean-up of the user's temporary folder (Storage
+// Sense, Disk Cleanup): a sweep here would have to tell its maker from a later process of the
+// same id, which Windows gives out again soon.
+void remove_stale_private_folders() {}
+
 // A window program has no console whose keys could end it; its end is its exit.
 void remove_private_folder_at_the_end()
 {
