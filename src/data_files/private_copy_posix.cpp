@@ -298,7 +298,6 @@ bool write_private_copy(const char *name, const std::vector<unsigned char> &byte
         }
         if (write_copy(name, bytes))
             return true;
-        forget_copy(name);
         remove_whole_folder();
     }
     return false;
