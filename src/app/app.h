@@ -9,8 +9,8 @@ enum { KEY_EDGE_NONE = 0, KEY_EDGE_DOWN = 1, KEY_EDGE_RELEASED = 2 };
 extern BITMAP *buffer;
 
 // What differs between the platforms (platform_x11.cpp, platform_windows.cpp,
-// platform_browser.cpp): the message when no display can be had, and how a message reaches the
-// user while the library is not running.
+// platform_browser.cpp): the message when no display can be had, how a message reaches the user
+// while the library is not running, and what the window's image holds of the system.
 extern const char NO_DISPLAY_MESSAGE[];
 void show_message_without_library(const char *message);
 // What the screen shows, in words (UTF-8), for a platform that can read it out: the browser's
@@ -22,6 +22,9 @@ void init_system(int card, int width, int height);
 // The window's class and icon, which the library applies when it makes the window in
 // allegro_init; called before it.
 void set_window_identity();
+// Makes what the window's image holds of the system's memory go with the process however the
+// run ends; called once the mode is set.
+void remove_window_image_at_the_end();
 // Answers true as all bits set, not 1, where the mode is set, and 0 where it is not: a caller
 // may test any bit of it.
 int open_graphics_mode(int card, int width, int height);

@@ -38,3 +38,6 @@ void tell_screen_text(const char *text)
 }
 
 void set_window_identity() {}
+
+// The canvas's pixels are the page's, which go with it.
+void remove_window_image_at_the_end() {}

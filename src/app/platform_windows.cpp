@@ -16,3 +16,6 @@ void show_message_without_library(const char *message)
 void tell_screen_text(const char *) {}
 
 void set_window_identity() {}
+
+// The window's image is the process's own memory, which goes with it.
+void remove_window_image_at_the_end() {}

@@ -1,11 +1,14 @@
 // platform_x11.cpp: what the Linux program's bringing up takes from X11: what the window system
 // learns of the program before its window exists (its class and icon), the message when no
-// display can be had, and how a message reaches the user while the library is not running.
+// display can be had, how a message reaches the user while the library is not running, and that
+// the window's image shared with the server goes with the process.
 #include "app.h"
 
 #include "icon.h"
 
 #include <xalleg.h>
+
+#include <sys/shm.h>
 
 #include <cstdio>
 #include <string>
@@ -75,4 +78,15 @@ void set_window_identity()
     }
     allegro_icon = const_cast<char **>(xpm.data());
     xwin_set_window_name("tarvolin", "Tarvolin");
+}
+
+// The library's driver shares the window's image with the X server in a System V segment that it
+// removes only when the mode is closed: a run ended by a signal or a crash would leave it on the
+// machine until the next boot, and once the machine's segments run out every program falls back
+// to sending each frame whole through the socket. Marked for removal while the program and the
+// server both hold it, the segment goes as soon as the last of them lets it go.
+void remove_window_image_at_the_end()
+{
+    if (_xwin.use_shm)
+        shmctl(_xwin.shminfo.shmid, IPC_RMID, nullptr);
 }

@@ -35,6 +35,7 @@ void init_system(int card, int width, int height)
     system_running = true;
     if (!open_graphics_mode(card, width, height))
         fatal_error("Grafikmodus konnte nicht gesetzt werden");
+    remove_window_image_at_the_end();
     // Once the mode is set the library loads as it will for the screens; the child works while
     // the input drivers start, and the menu's load takes its outcome.
     start_font_file_trial();

@@ -383,6 +383,20 @@ TEST_F(RealProgram, BeendenEndsTheProcessWithStatusZero)
     EXPECT_EQ(quit_from_menu(), 0);
 }
 
+// The image that the window shares with the X server goes with a program that is killed, which
+// has no chance to remove it: else every run ended so would hold on to the machine's memory and
+// its segments until the next boot.
+TEST_F(RealProgram, KilledLeavesNoSharedWindowImage)
+{
+    const pid_t pid = program.pid;
+    ASSERT_GT(shared_segments_made_by(pid), 0) << "the window's image shared with the server";
+    kill_program(program);
+    const long end = now_ms() + STEP_MS;
+    while (shared_segments_made_by(pid) > 0 && now_ms() < end)
+        sleep_ms(10);
+    EXPECT_EQ(shared_segments_made_by(pid), 0);
+}
+
 // Entering and leaving every screen, 200 times over; every stroke is followed by what it shows.
 TEST_F(RealProgram, TwoHundredCyclesThroughEveryScreenKeepTheSize)
 {
