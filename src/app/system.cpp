@@ -33,9 +33,13 @@ void init_system(int card, int width, int height)
         fatal_error(NO_DISPLAY_MESSAGE);
     remove_private_folder_at_the_end();
     system_running = true;
+    // A signal while the mode is set would end the run before the window's image is marked to
+    // go with it.
+    hold_ending_signals();
     if (!open_graphics_mode(card, width, height))
         fatal_error("Grafikmodus konnte nicht gesetzt werden");
     remove_window_image_at_the_end();
+    release_ending_signals();
     // Once the mode is set the library loads as it will for the screens; the child works while
     // the input drivers start, and the menu's load takes its outcome.
     start_font_file_trial();

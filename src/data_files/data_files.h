@@ -33,6 +33,10 @@ BITMAP *load_help_picture();
 // interrupted (an abort, or a wait for a lock that frame holds). The start-up calls it right
 // after allegro_init; the first load calls it for any other program.
 void remove_private_folder_at_the_end();
+// Hold back those signals (on POSIX systems) from a step of the start that one of them must not
+// cut in two, and let them come again: one held meanwhile ends the program at the release.
+void hold_ending_signals();
+void release_ending_signals();
 
 // Removes the private folders that killed runs of the user left in the place that holds this
 // run's (on POSIX systems; Windows leaves them to the clean-up of the user's temporary folder).

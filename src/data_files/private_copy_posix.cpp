@@ -320,6 +320,9 @@ static void end_by_signal(int signal)
 
 static const int PROGRAM_ENDING_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 
+// The library's threads block every signal, so the start's thread is the one that takes them.
+static sigset_t mask_before_hold;
+
 void remove_private_folder_at_the_end()
 {
     static bool done = false;
@@ -333,6 +336,17 @@ void remove_private_folder_at_the_end()
     for (int signal : PROGRAM_ENDING_SIGNALS)
         sigaction(signal, &action, nullptr);
 }
+
+void hold_ending_signals()
+{
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : PROGRAM_ENDING_SIGNALS)
+        sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, &mask_before_hold);
+}
+
+void release_ending_signals() { pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr); }
 
 // A descriptor that needs no read permission brings the loads back, so that a working directory
 // that can be entered but not listed serves as well.

@@ -144,6 +144,9 @@ void remove_private_folder_at_the_end()
     static_cast<void>(registered);
 }
 
+void hold_ending_signals() {}
+void release_ending_signals() {}
+
 bool enter_private_folder()
 {
     wchar_t here[MAX_PATH + 1];

@@ -339,8 +339,8 @@ TEST_F(PrivateFolder, OneFolderServesTheRunAndANewOneWhereItWasRemoved)
 Bytes slow_font_file() { return font_file_with_object_after(24 << 20); }
 
 // SIGTERM, SIGINT and SIGHUP end the program at once, as each signal ends a process, with no
-// core, no hang and no folder left: in the menu, and at moments spread over the start, while
-// the folder holds the font file's copy and its trial runs.
+// core, no hang, no folder and no image of the window left: in the menu, and at moments spread over
+// the start, while the folder holds the font file's copy and its trial runs.
 TEST_F(PrivateFolder, SignalsEndTheProgramAtOnceAndTakeTheFolder)
 {
     enum { RUNS = 12, END_MS = 3000, START_SPREAD_MS = 600 };
@@ -366,6 +366,7 @@ TEST_F(PrivateFolder, SignalsEndTheProgramAtOnceAndTakeTheFolder)
                     sleep_ms(run * START_SPREAD_MS / RUNS);
                 }
                 with_folder += !entries_of(tmpdir).empty();
+                const pid_t program_pid = program.pid;
                 kill(program.pid, signal);
                 const int status = wait_status(program, END_MS);
                 EXPECT_NE(status, -1) << "the program still runs";
@@ -376,6 +377,8 @@ TEST_F(PrivateFolder, SignalsEndTheProgramAtOnceAndTakeTheFolder)
                 // The trial's child goes with the program.
                 sleep_ms(50);
                 EXPECT_EQ(entries_of(tmpdir), std::vector<std::string>{}) << "left in TMPDIR";
+                EXPECT_TRUE(wait_for_no_shared_segments(program_pid, END_MS))
+                    << "the window's image left";
                 remove_dir(tmpdir);
                 runs++;
             }

@@ -391,10 +391,7 @@ TEST_F(RealProgram, KilledLeavesNoSharedWindowImage)
     const pid_t pid = program.pid;
     ASSERT_GT(shared_segments_made_by(pid), 0) << "the window's image shared with the server";
     kill_program(program);
-    const long end = now_ms() + STEP_MS;
-    while (shared_segments_made_by(pid) > 0 && now_ms() < end)
-        sleep_ms(10);
-    EXPECT_EQ(shared_segments_made_by(pid), 0);
+    EXPECT_TRUE(wait_for_no_shared_segments(pid, STEP_MS));
 }
 
 // Entering and leaving every screen, 200 times over; every stroke is followed by what it shows.

@@ -388,6 +388,17 @@ bool wait_for_no_window(Display *display, int timeout_ms)
     return true;
 }
 
+bool wait_for_no_shared_segments(pid_t creator, int timeout_ms)
+{
+    const long end = now_ms() + timeout_ms;
+    while (shared_segments_made_by(creator) > 0) {
+        if (now_ms() > end)
+            return false;
+        sleep_ms(10);
+    }
+    return true;
+}
+
 Shot take_shot(const ProgramWindow &screen)
 {
     Shot shot;

@@ -80,6 +80,9 @@ std::shared_ptr<ServerWatch> watch_program(_XDisplay *display, unsigned long win
 // Waits until no program window is left on the display, as after an earlier run: the server
 // takes a window away only some time after its client has ended.
 bool wait_for_no_window(_XDisplay *display, int timeout_ms);
+// Waits until no System V segment that the process `creator` made is left: the server lets go of
+// a gone client's only some time after its end. False where one is left after `timeout_ms`.
+bool wait_for_no_shared_segments(pid_t creator, int timeout_ms);
 
 struct Shot {
     int width = 0, height = 0;
