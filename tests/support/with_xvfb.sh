@@ -3,6 +3,13 @@
 # that the server picks itself, and stops that server afterwards, whatever COMMAND did. The
 # server does not reset when its last client leaves, so tests may connect one after another.
 set -u
+# The server and COMMAND get System V shared memory of their own where that can be had (as root):
+# the window images that clients share with the server then depend on no table of the machine's,
+# whose exhaustion would have every client send its frames whole, and none outlives the run,
+# whatever ends its client.
+if [ -z "${TARVOLIN_OWN_IPC:-}" ] && unshare --ipc true 2>/dev/null; then
+    TARVOLIN_OWN_IPC=1 exec unshare --ipc -- bash "$0" "$@"
+fi
 display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
