@@ -6,8 +6,8 @@
 # archive, as on a user's Debian 12, and the command that the row then names starts the
 # installed program: its window opens, in an X server of the test's own, and not the message
 # box that the program shows when a data file is missing. The Raspberry Pi lines name packages
-# of another architecture: with arm64 and armhf added to the chroot's dpkg, apt, given the line
-# with --simulate, finds everything that they need and would install both of each line's
+# of another architecture: with arm64 and armhf added to the chroot's dpkg, apt, given each line
+# with --simulate, finds everything that they need and would install both of the line's
 # packages.
 set -euo pipefail
 readme=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -65,9 +65,29 @@ status=0
     echo "APT::Get::Assume-Yes \"true\";" >/etc/apt/apt.conf.d/50yes
     apt-get update -qq
     apt-get install -qq --no-install-recommends sudo >/dev/null
+    # The system knows its own name, as an installed one does, which sudo looks up.
+    echo "127.0.1.1 $(cat /proc/sys/kernel/hostname)" >>/etc/hosts
     cd /pi
+
+    # The Raspberry Pi lines first, while neither package is installed.
+    dpkg --add-architecture arm64
+    dpkg --add-architecture armhf
+    apt-get update -qq
+    for arch in arm64 armhf; do
+        declare -n line=${arch}_line
+        echo "\$ $line --simulate"
+        bash -c "$line --simulate" >simulated.log 2>&1
+        grep -E "^Inst (tarvolin:$arch|tarvolin-data) " simulated.log
+        [ "$(grep -cE "^Inst (tarvolin:$arch|tarvolin-data) " simulated.log)" = 2 ] ||
+            { cat simulated.log; echo "apt would not install both packages for $arch"; exit 1; }
+    done
+    dpkg --remove-architecture arm64
+    dpkg --remove-architecture armhf
+    apt-get update -qq
+
     echo "\$ $amd64_line"
-    bash -c "$amd64_line"
+    bash -c "$amd64_line" >install.log 2>&1 || { cat install.log; exit 1; }
+    dpkg-query -W tarvolin tarvolin-data
     # The program as a user starts it, from the home folder; the window is the program'"'"'s,
     # titled tarvolin, within 60 s.
     cd /home/builder
@@ -83,19 +103,6 @@ status=0
     kill -- "-$program" 2>/dev/null || true
     wait "$program" 2>/dev/null || true
     [ "$title" = "\"tarvolin\":" ]
-
-    dpkg --add-architecture arm64
-    dpkg --add-architecture armhf
-    apt-get update -qq
-    cd /pi
-    for arch in arm64 armhf; do
-        declare -n line=${arch}_line
-        echo "\$ $line --simulate"
-        bash -c "$line --simulate" >simulated.log
-        grep -E "^Inst (tarvolin:$arch|tarvolin-data) " simulated.log
-        [ "$(grep -cE "^Inst (tarvolin:$arch|tarvolin-data) " simulated.log)" = 2 ] ||
-            { cat simulated.log; echo "apt would not install both packages for $arch"; exit 1; }
-    done
 ' "$amd64_line" "$start" "$arm64_line" "$armhf_line" || status=$?
 echo "README's install lines in the clean chroot took $(($(date +%s) - started)) s"
 exit "$status"

@@ -6,7 +6,7 @@
 # release's own lintian (--pedantic), run in that chroot on the source package and the packages
 # built there, names no tag but those that only an upload settles and those that the release's
 # tools give for a reason named below. Its appstreamcli misses only the homepage in the
-# metainfo, which the project does not have yet. The autopkgtest and piuparts run against these
+# metainfo, which the project does not have yet (lintian's appstream-metadata-validation-failed). The autopkgtest and piuparts run against these
 # packages too (test_autopkgtest.sh, test_piuparts.sh with TARVOLIN_CHROOT).
 set -euo pipefail
 release=$1
@@ -15,12 +15,17 @@ chroots=$(mkdir -p "$3" && cd "$3" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 started=$(date +%s)
 
-upload_only=$(grep -v '^#' "$here/upload-only-tags" | paste -sd'|')
+expected=$(grep -v '^#' "$here/upload-only-tags" | paste -sd'|')
 case "$release" in
-# Trixie's appstreamcli misses the homepage (url-homepage-missing, checked below), which its
-# lintian reports as a failed validation.
-trixie) upload_only+='|appstream-metadata-validation-failed' ;;
-unstable) ;;
+# Trixie's lintian knows the policy up to 4.7.2, and wants the source's Priority, which its dpkg
+# takes as optional where none is named, as unstable's lintian knows.
+trixie)
+    expected+='|newer-standards-version 4\.7\.4 \(current is 4\.7\.2\)'
+    expected+='|recommended-field \(in section for source\) Priority'
+    ;;
+# Unstable's debhelper recommends compat 14, which Debian 12's debhelper does not provide, and the
+# package is built there too (make deb).
+unstable) expected+='|package-uses-old-debhelper-compat-version 13' ;;
 *) echo "test_release.sh: no such release: $release" >&2; exit 2 ;;
 esac
 
@@ -49,7 +54,7 @@ if grep -E '^ *[EWIP]: ' "$work/appstream.log" | grep -v ': url-homepage-missing
     failed=1
 fi
 if grep -E '^[EWIPXO]: ' "$work/lintian.log" |
-    grep -vE "^[WIPX]: tarvolin(-data| source)?: ($upload_only)( |$)"; then
+    grep -vE "^[WIPX]: tarvolin(-data| source)?: ($expected)( |$)"; then
     echo "$release's lintian tags the package beyond what an upload settles"
     failed=1
 fi

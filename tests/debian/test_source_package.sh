@@ -15,14 +15,19 @@ cd "$debian_dir"
 changes=$(ls tarvolin_*_amd64.changes)
 dsc=$(ls tarvolin_*.dsc)
 
-upload_only=$(grep -v '^#' "$here/upload-only-tags" | paste -sd'|')
-# Debian 12's lintian knows the policy up to 4.6.2; the package follows the current one, 4.7.2,
-# of the archive that an upload goes to.
-upload_only+='|newer-standards-version 4\.7\.2 \(current is 4\.6\.2\)'
+expected=$(grep -v '^#' "$here/upload-only-tags" | paste -sd'|')
+# Debian 12's lintian knows the policy up to 4.6.2; the package follows the current one, 4.7.4,
+# of the archive that an upload goes to. It predates the dpkg of Debian 13 too, which takes a
+# package that names no Priority as optional and one that names no Rules-Requires-Root as
+# needing no root: the package names neither, as unstable's lintian wants, and Debian 12's dpkg
+# builds it through fakeroot.
+expected+='|newer-standards-version 4\.7\.4 \(current is 4\.6\.2\)'
+expected+='|recommended-field (\(in section for source\) |tarvolin(-data)?_[^ ]*\.deb )?Priority'
+expected+='|silent-on-rules-requiring-root'
 lintian --pedantic -I -E "$changes" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 if grep -E '^[EWIPXO]: ' "$work/lintian.log" |
-    grep -vE "^[WIPX]: tarvolin(-data| source)?: ($upload_only)( |$)"; then
+    grep -vE "^[WIPX]: tarvolin(-data| source)?: ($expected)( |$)"; then
     echo "lintian tags the package beyond what an upload settles"
     failed=1
 fi
