@@ -21,20 +21,21 @@ started=$(date +%s)
 bash "$here/../../packaging/pi/make-chroot.sh" "$kind" "$chroots"
 # The suite and the archive that the minbase system was made from.
 read -r suite mirror <"$minbase/.tarvolin-minbase"
-rm -rf "$work"
+rm -rf "$work" "$log"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work"
 debs=("$debian_dir/amd64$suffix"/tarvolin_*_amd64.deb
     "$debian_dir/amd64$suffix"/tarvolin-data_*_all.deb)
 
 status=0
-# In a mount namespace of its own, so that no mount of piuparts' stays on the host.
+# In a mount namespace of its own, so that no mount of piuparts' stays on the host. Debian 13's
+# debconf and later leave their scratch folder behind, made while apt preconfigures the
+# dependencies that ask questions (x11-common); Debian 12's piuparts does not know it yet.
 unshare --mount --propagation private -- \
     piuparts --existing-chroot "$minbase" --distribution "$suite" --mirror "$mirror main" \
-    --no-upgrade-test --tmpdir "$work" --log-file "$log" "${debs[@]}" \
-    >/dev/null 2>&1 || status=$?
-grep -E '^[0-9:]+ [0-9]+m[0-9.]+s (ERROR|FAIL|PASS)|dpkg: warning|left|Broken' "$log" ||
-    true
+    --no-upgrade-test --ignore=/var/cache/debconf/tmp.ci/ --tmpdir "$work" --log-file "$log" \
+    "${debs[@]}" >/dev/null 2>&1 || status=$?
+grep -E '(INFO|ERROR): (PASS|FAIL)' "$log" || true
 [ "$status" = 0 ] || tail -n 60 "$log"
 echo "piuparts in $suite: exit status $status in $(($(date +%s) - started)) s"
 exit "$status"
