@@ -12,7 +12,7 @@ debian_dir=$(cd "$1" && pwd)
 chroots=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 kind=${TARVOLIN_CHROOT:-clean}
-suffix= minbase=$chroots/minbase
+suffix='' minbase=$chroots/minbase
 [ "$kind" = clean ] || suffix=-$kind minbase=$chroots/minbase-$kind
 work=$chroots/work-piuparts$suffix
 log=$debian_dir/piuparts$suffix.log
