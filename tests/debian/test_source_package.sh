@@ -16,14 +16,8 @@ changes=$(ls tarvolin_*_amd64.changes)
 dsc=$(ls tarvolin_*.dsc)
 
 expected=$(grep -v '^#' "$here/upload-only-tags" | paste -sd'|')
-# Debian 12's lintian knows the policy up to 4.6.2; the package follows the current one, 4.7.4,
-# of the archive that an upload goes to. It predates the dpkg of Debian 13 too, which takes a
-# package that names no Priority as optional and one that names no Rules-Requires-Root as
-# needing no root: the package names neither, as unstable's lintian wants, and Debian 12's dpkg
-# builds it through fakeroot.
-expected+='|newer-standards-version 4\.7\.4 \(current is 4\.6\.2\)'
-expected+='|recommended-field (\(in section for source\) |tarvolin(-data)?_[^ ]*\.deb )?Priority'
-expected+='|silent-on-rules-requiring-root'
+# And those of Debian 12's lintian alone.
+expected+="|$(grep -v '^#' "$here/debian12-tags" | paste -sd'|')"
 lintian --pedantic -I -E "$changes" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 if grep -E '^[EWIPXO]: ' "$work/lintian.log" |
