@@ -24,6 +24,7 @@ need_build=(
 need_deb=(
     git xz-utils                       # the orig tarball: the last commit, packed
     debhelper                          # debian/rules (dh, its cmake build)
+    fakeroot                           # its binary target as a user (Debian 12's dpkg wants root)
     libgtest-dev                       # the unit tests that the package's build runs
 )
 need_test=(
@@ -34,6 +35,7 @@ need_test=(
     file lintian devscripts git        # the package: its program, lintian, hardening-check, the commit
     blhc licensecheck                  # its build logs' flags, its copyright file against the source
     autopkgtest                        # the source package's tests against its built packages
+    piuparts                           # installing and purging them in a clean chroot
     reprotest faketime disorderfs      # two builds of it, the second varied (time, file order)
     desktop-file-utils appstream       # validating the desktop entry and the metainfo
     openbox                            # a window manager for the desktop test

@@ -9,8 +9,8 @@
 # (in-chroot.sh's TARVOLIN_EMPTY_BINFMT), so that no emulator runs a program of ARCH; the log
 # shows it, and that a program built there does not start. The packages, the .buildinfo and the
 # .changes land in DEBIAN_DIR/ARCH, the build's log in DEBIAN_DIR/ARCH.log. With
-# TARVOLIN_CHROOT=trixie, in make-chroot.sh's chroot of Debian trixie instead, into
-# DEBIAN_DIR/ARCH-trixie.
+# TARVOLIN_CHROOT=RELEASE (trixie, unstable), in make-chroot.sh's chroot of that release instead,
+# into DEBIAN_DIR/ARCH-RELEASE.
 # With NAME, a second build into DEBIAN_DIR/NAME, to be compared with the first: it varies what
 # reprotest varies between two builds, where a chroot allows it: the build path
 # (/build/NAME/...), the user (root), the processors (one), the umask, the time zone, the locale

@@ -1,15 +1,16 @@
 #!/bin/bash
 # make-chroot.sh KIND DIR: makes the Debian chroots of the builds that are made in one, from the
 # archive that the host's apt sources name, so that the host's own package configuration stays
-# as it is. All but trixie start as copies of one debootstrap minbase system of the host's
-# release, DIR/minbase, made once.
-#   clean         DIR/clean/root, a build daemon's chroot: minbase, build-essential and an
-#                 unprivileged user, builder; each Debian package is built in a fresh copy with
-#                 its Build-Depends alone (packaging/debian/build-in-chroot.sh)
-#   trixie        DIR/trixie/root, the same for Debian 13, the newest release (unstable, where
-#                 an upload goes, the archive here offers with a Release file that has
-#                 expired), from a minbase system of its own (DIR/minbase-trixie), with its
-#                 lintian and appstream, which judge the packages built there
+# as it is. All but trixie and unstable start as copies of one debootstrap minbase system of the
+# host's release, DIR/minbase, made once.
+#   clean         DIR/clean/root, a build daemon's chroot: minbase, build-essential, fakeroot
+#                 and an unprivileged user, builder; each Debian package is built in a fresh
+#                 copy with its Build-Depends alone (packaging/debian/build-in-chroot.sh)
+#   trixie,       DIR/KIND/root, the same for Debian 13, the newest release, and for unstable,
+#   unstable      where an upload goes, each from a minbase system of its own
+#                 (DIR/minbase-KIND), with its lintian and appstream, which judge the packages
+#                 built there. The archive here serves unstable with Release files whose
+#                 Valid-Until has passed: the chroot's own apt configuration lets them pass.
 #   arm64, armhf  DIR/KIND/root, which cross-builds Tarvolin and its tests for KIND and runs
 #                 them: the cross compilers, the KIND libraries and the host tools of the build
 #                 and the tests. KIND is added to the chroot's dpkg only. The tools are installed
@@ -20,13 +21,14 @@ set -euo pipefail
 kind=$1
 pi_dir=$2
 minbase=$pi_dir/minbase
-[ "$kind" = trixie ] && minbase=$pi_dir/minbase-trixie
+release=
+case "$kind" in trixie | unstable) release=$kind minbase=$pi_dir/minbase-$kind ;; esac
 base=$pi_dir/base
 root=$pi_dir/$kind/root
 here=$(cd "$(dirname "$0")" && pwd)
 
 case "$kind" in
-clean | trixie) ;;
+clean | trixie | unstable) ;;
 arm64) qemu=qemu-aarch64-static ;;
 armhf) qemu=qemu-arm-static ;;
 *) echo "make-chroot.sh: no such chroot: $kind" >&2; exit 2 ;;
@@ -38,10 +40,12 @@ tools=(
     imagemagick fonts-dejavu-core        # the icons, the fonts' sources
     xvfb x11-utils openbox               # the tests' X server, message boxes, window manager
 )
+# fakeroot: dpkg before 1.22.13 (Debian 12) builds a package that names no Rules-Requires-Root
+# as root, through fakeroot, as its build daemons do.
 if [ "$kind" = clean ]; then
-    wanted="build-essential builder"
-elif [ "$kind" = trixie ]; then
-    wanted="build-essential lintian appstream builder"
+    wanted="build-essential fakeroot builder"
+elif [ -n "$release" ]; then
+    wanted="build-essential fakeroot lintian appstream builder"
 else
     # The architecture's own: its cross compilers and libraries.
     arch=$kind
@@ -61,7 +65,7 @@ if [ -z "$mirror" ]; then
     mirror=$(awk '$1 == "deb" && $2 !~ /^\[/ {print $2; exit}' /etc/apt/sources.list 2>/dev/null || true)
 fi
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-[ "$kind" = trixie ] && suite=trixie
+[ -z "$release" ] || suite=$release
 if [ -z "$mirror" ] || [ -z "$suite" ]; then
     echo "make-chroot.sh: the host's apt sources name no archive" >&2
     exit 1
@@ -86,6 +90,10 @@ if ! [ -f "$minbase/.tarvolin-minbase" ]; then
     unshare --mount --propagation private -- \
         debootstrap --variant=minbase --arch=amd64 "$suite" "$minbase" "$mirror" >"$minbase.log" 2>&1 ||
         { tail -n 30 "$minbase.log" >&2; exit 1; }
+    # Its Release files' Valid-Until may have passed (unstable's does here); the archive's
+    # signature still proves them.
+    [ -z "$release" ] ||
+        echo 'Acquire::Check-Valid-Until "false";' >"$minbase/etc/apt/apt.conf.d/50valid-until"
     # No service starts in a chroot.
     printf '#!/bin/sh\nexit 101\n' >"$minbase/usr/sbin/policy-rc.d"
     chmod +x "$minbase/usr/sbin/policy-rc.d"
@@ -100,7 +108,7 @@ copy() {
     rm "$root"/.tarvolin-*
 }
 
-if [ "$kind" = clean ] || [ "$kind" = trixie ]; then
+if [ "$kind" = clean ] || [ -n "$release" ]; then
     copy "$minbase"
     install "$root" ${wanted% builder} >"$root.log" 2>&1 || { tail -n 30 "$root.log" >&2; exit 1; }
     chroot "$root" useradd --create-home builder

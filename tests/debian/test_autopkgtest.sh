@@ -4,8 +4,8 @@
 # (DEBIAN_DIR/amd64, test_chroot_build.sh), in a fresh copy of that chroot (make-chroot.sh's
 # clean one in CHROOTS): autopkgtest installs them and the tests' Depends from the archive, then
 # runs each test. The copy has /proc and /dev, mounted in a mount namespace of its own. With
-# TARVOLIN_CHROOT=trixie, against the packages that trixie's chroot built
-# (DEBIAN_DIR/amd64-trixie, test_trixie.sh), in a copy of that chroot.
+# TARVOLIN_CHROOT=RELEASE (trixie, unstable), against the packages that the release's chroot
+# built (DEBIAN_DIR/amd64-RELEASE, test_release.sh), in a copy of that chroot.
 set -euo pipefail
 debian_dir=$(cd "$1" && pwd)
 chroots=$(cd "$2" && pwd)

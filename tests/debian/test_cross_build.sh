@@ -6,7 +6,8 @@
 # shows binfmt_misc without an entry and that the program built there does not start; the
 # packages are the program's and its debug symbols', for that architecture, holding the files of
 # the amd64 package of make deb, and depend on its data package (Architecture: all), which only a
-# native build makes.
+# native build makes. The Build-Depends marked <!cross>, which only the data files' generators
+# take, are not installed for it.
 set -euo pipefail
 debian_dir=$(cd "$1" && pwd)
 chroots=$2
@@ -27,6 +28,10 @@ amd64_deb=$(ls "$debian_dir"/tarvolin_*_amd64.deb)
 version=$(dpkg-deb -f "$amd64_deb" Version)
 files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $1, $6}'; }
 echo "the host's binfmt_misc: $(ls /proc/sys/fs/binfmt_misc 2>/dev/null | paste -sd' ')"
+not_for_cross=$(sed -n 's/^Build-Depends: //p' "$out"/tarvolin_*.dsc | tr ',' '\n' |
+    awk '/<!cross>/ {print $1}')
+echo "not for a cross-build: $(paste -sd' ' <<<"$not_for_cross")"
+[ -n "$not_for_cross" ] || fail "the source package marks no Build-Depends <!cross>"
 
 for arch in arm64 armhf; do
     build_started=$(date +%s)
@@ -38,6 +43,11 @@ for arch in arm64 armhf; do
         fail "the $arch build's log does not show an empty binfmt_misc"
     grep -x "build-in-chroot.sh: the $arch program does not start here: Exec format error" "$log" ||
         fail "the $arch build's log does not show that an $arch program cannot start there"
+
+    for package in $not_for_cross; do
+        ! grep -E "^Unpacking $package(:[a-z0-9]+)? " "$log" ||
+            fail "the $arch cross-build installs $package, which it does not take"
+    done
 
     built=$(cd "$out/$arch" && ls *.deb | paste -sd' ')
     [ "$built" = "tarvolin-dbgsym_${version}_$arch.deb tarvolin_${version}_$arch.deb" ] ||

@@ -15,14 +15,13 @@ cd "$debian_dir"
 changes=$(ls tarvolin_*_amd64.changes)
 dsc=$(ls tarvolin_*.dsc)
 
-upload_only=$(grep -v '^#' "$here/upload-only-tags" | paste -sd'|')
-# Debian 12's lintian knows the policy up to 4.6.2; the package follows the current one, 4.7.2,
-# of the archive that an upload goes to.
-upload_only+='|newer-standards-version 4\.7\.2 \(current is 4\.6\.2\)'
+expected=$(grep -v '^#' "$here/upload-only-tags" | paste -sd'|')
+# And those of Debian 12's lintian alone.
+expected+="|$(grep -v '^#' "$here/debian12-tags" | paste -sd'|')"
 lintian --pedantic -I -E "$changes" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 if grep -E '^[EWIPXO]: ' "$work/lintian.log" |
-    grep -vE "^[WIPX]: tarvolin(-data| source)?: ($upload_only)( |$)"; then
+    grep -vE "^[WIPX]: tarvolin(-data| source)?: ($expected)( |$)"; then
     echo "lintian tags the package beyond what an upload settles"
     failed=1
 fi

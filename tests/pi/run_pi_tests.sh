@@ -18,6 +18,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
 in_chroot=$source/packaging/pi/in-chroot.sh
 upload_only=$(grep -v '^#' "$source/tests/debian/upload-only-tags" | paste -sd'|')
+# And those of Debian 12's lintian alone, whose packages these are.
+upload_only+="|$(grep -v '^#' "$source/tests/debian/debian12-tags" | paste -sd'|')"
 screens=(menu calculator-4 calculator-5 help)
 failed=0
 fail() {
