@@ -92,7 +92,7 @@ RingScreenState ring_screen_enter(int variant)
 {
     RingScreenState state;
     state.layout = &layout_of(variant);
-    state.setting = RingSetting{0, 0, 0, 0, 0};
+    state.setting = RingSetting{};
     state.fonts = load_screen_fonts();
     state.value_font = static_cast<FONT *>(state.fonts[0].dat);
     state.body_top = SCREEN_H / 2 - BODY_HALF_HEIGHT;
