@@ -1,4 +1,4 @@
-// ring_screen.cpp: the resistor calculator, in its 4-ring and 5-ring variants.
+// ring_screen.cpp: the resistor calculator, one screen for every variant of RING_VARIANTS.
 #include "screens.h"
 
 #include <initializer_list>
