@@ -70,13 +70,13 @@ static int draw_example(BITMAP *card, int y)
     std::string names, digits;
     int x = body_x + 14;
     for (int i = 0; i < variant.rings; i++) {
-        const int colour = ring_colour(*variant.roles[i], HELP_EXAMPLE);
+        const int colour = ring_colour(ring_role(variant, i), HELP_EXAMPLE);
         rectfill(card, x, y, x + 12, y + body_h, colour);
         x += 26;
         names += (i ? " " : "") + ascii_name(colour);
     }
     for (int i = 0; i < digit_rings(variant.rings); i++)
-        digits += digit_labels[ring_digit(*variant.roles[i], HELP_EXAMPLE)];
+        digits += digit_labels[ring_digit(ring_role(variant, i), HELP_EXAMPLE)];
     const ResistorValue value = evaluate_rings(HELP_EXAMPLE, variant.rings);
     textout_ex(card, font, names.c_str(), body_x + body_w + 44, y + 4, CARD_INK, -1);
     textprintf_ex(card, font, body_x + body_w + 44, y + 18, CARD_INK, -1, "= %s %s = %.0f Ohm, %s",

@@ -101,7 +101,7 @@ std::vector<unsigned char> draw_icon(int size)
     for (int i = 0; i < RING_COUNT; i++) {
         const int x = scaled(RING_LEFT[i], size);
         fill_rect(icon, x, top + outline, x + width - 1, bottom - outline,
-                  ring_colour(*variant.roles[i], ICON_RINGS));
+                  ring_colour(ring_role(variant, i), ICON_RINGS));
     }
     return pixels;
 }

@@ -77,7 +77,7 @@ static int significand(const RingSetting &setting, int variant)
     const RingVariant &row = ring_variant(variant);
     int digits = 0;
     for (int i = 0; i < digit_rings(variant); i++)
-        digits = digits * 10 + ring_digit(*row.roles[i], setting);
+        digits = digits * 10 + ring_digit(ring_role(row, i), setting);
     return digits;
 }
 

@@ -100,16 +100,28 @@ struct RingRole {
     const char *name; // as the screens' texts name the ring
 };
 
-inline constexpr RingRole FIRST_DIGIT_RING = {&RingSetting::first, first_digit_colours,
-                                              FIRST_DIGIT_COUNT, 1, "erste Ziffer"};
-inline constexpr RingRole SECOND_DIGIT_RING = {&RingSetting::second, digit_colours, DIGIT_COUNT, 0,
-                                               "zweite Ziffer"};
-inline constexpr RingRole THIRD_DIGIT_RING = {&RingSetting::third, digit_colours, DIGIT_COUNT, 0,
-                                              "dritte Ziffer"};
-inline constexpr RingRole MULTIPLIER_RING = {&RingSetting::multiplier, multiplier_colours,
-                                             MULTIPLIER_COUNT, NOT_A_DIGIT, "Multiplikator"};
-inline constexpr RingRole TOLERANCE_RING = {&RingSetting::tolerance, tolerance_colours,
-                                            TOLERANCE_COUNT, NOT_A_DIGIT, "Toleranz"};
+// The roles by name; NO_RING fills a variant's places past its rings.
+enum RingRoleName {
+    NO_RING,
+    FIRST_DIGIT_RING,
+    SECOND_DIGIT_RING,
+    THIRD_DIGIT_RING,
+    MULTIPLIER_RING,
+    TOLERANCE_RING,
+    RING_ROLE_COUNT
+};
+
+// clang-format off
+// by RingRoleName: index edited        colours              rows               first row's digit
+inline constexpr RingRole RING_ROLES[RING_ROLE_COUNT] = {
+    {}, // NO_RING
+    {&RingSetting::first,      first_digit_colours, FIRST_DIGIT_COUNT, 1,           "erste Ziffer"},
+    {&RingSetting::second,     digit_colours,       DIGIT_COUNT,       0,           "zweite Ziffer"},
+    {&RingSetting::third,      digit_colours,       DIGIT_COUNT,       0,           "dritte Ziffer"},
+    {&RingSetting::multiplier, multiplier_colours,  MULTIPLIER_COUNT,  NOT_A_DIGIT, "Multiplikator"},
+    {&RingSetting::tolerance,  tolerance_colours,   TOLERANCE_COUNT,   NOT_A_DIGIT, "Toleranz"},
+};
+// clang-format on
 
 // The variants of the calculator, each named by its count of rings, with each ring's role, left
 // to right: the digits first, most significant first, then the multiplier and the tolerance. A
@@ -119,15 +131,15 @@ enum { RING_VARIANT_4 = 4, RING_VARIANT_5 = 5 };
 enum { MAX_RINGS = 5 };
 struct RingVariant {
     int rings;
-    const RingRole *roles[MAX_RINGS];
+    RingRoleName roles[MAX_RINGS];
 };
 
 // clang-format off
 // rings           roles, left to right
 inline constexpr RingVariant RING_VARIANTS[] = {
-    {RING_VARIANT_4, {&FIRST_DIGIT_RING, &SECOND_DIGIT_RING, &MULTIPLIER_RING, &TOLERANCE_RING}},
-    {RING_VARIANT_5, {&FIRST_DIGIT_RING, &SECOND_DIGIT_RING, &THIRD_DIGIT_RING, &MULTIPLIER_RING,
-                      &TOLERANCE_RING}},
+    {RING_VARIANT_4, {FIRST_DIGIT_RING, SECOND_DIGIT_RING, MULTIPLIER_RING, TOLERANCE_RING}},
+    {RING_VARIANT_5, {FIRST_DIGIT_RING, SECOND_DIGIT_RING, THIRD_DIGIT_RING, MULTIPLIER_RING,
+                      TOLERANCE_RING}},
 };
 // clang-format on
 enum { RING_VARIANT_COUNT = sizeof RING_VARIANTS / sizeof RING_VARIANTS[0] };
@@ -142,40 +154,51 @@ constexpr const RingVariant &ring_variant(int variant)
     return RING_VARIANTS[0];
 }
 
+// The role of ring i (from 0, left to right) of `variant`.
+constexpr const RingRole &ring_role(const RingVariant &variant, int i)
+{
+    return RING_ROLES[variant.roles[i]];
+}
+
+constexpr bool is_digit(RingRoleName role)
+{
+    return role != NO_RING && RING_ROLES[role].first_row_digit != NOT_A_DIGIT;
+}
+
 // The rings of `variant` that give digits.
 constexpr int digit_rings(int variant)
 {
     const RingVariant &row = ring_variant(variant);
     int digits = 0;
     for (int i = 0; i < row.rings; i++)
-        digits += row.roles[i]->first_row_digit != NOT_A_DIGIT;
+        digits += is_digit(row.roles[i]);
     return digits;
 }
 
-// A row is sound where it names each of its rings and no more, its digits (at least one) come
-// first, the multiplier and the tolerance are among its rings, and no index is edited by two.
+// A row is sound where it names a role for each of its rings and no more, its digits (at least
+// one) come first, the multiplier and the tolerance are among its rings, and no index is edited
+// by two of them.
 constexpr bool ring_variant_is_sound(const RingVariant &row)
 {
     if (row.rings < 1 || row.rings > MAX_RINGS)
         return false;
-    for (int i = 0; i < MAX_RINGS; i++) {
-        if ((row.roles[i] != nullptr) != (i < row.rings))
-            return false;
-    }
     bool multiplier = false, tolerance = false;
-    for (int i = 0; i < row.rings; i++) {
-        const RingRole &role = *row.roles[i];
-        if (role.first_row_digit != NOT_A_DIGIT &&
-            (i > 0 && row.roles[i - 1]->first_row_digit == NOT_A_DIGIT))
+    for (int i = 0; i < MAX_RINGS; i++) {
+        const RingRoleName role = row.roles[i];
+        if ((role != NO_RING) != (i < row.rings))
+            return false;
+        if (role == NO_RING)
+            continue;
+        if (is_digit(role) && i > 0 && !is_digit(row.roles[i - 1]))
             return false;
         for (int j = 0; j < i; j++) {
-            if (row.roles[j]->field == role.field)
+            if (RING_ROLES[row.roles[j]].field == RING_ROLES[role].field)
                 return false;
         }
-        multiplier = multiplier || &role == &MULTIPLIER_RING;
-        tolerance = tolerance || &role == &TOLERANCE_RING;
+        multiplier = multiplier || role == MULTIPLIER_RING;
+        tolerance = tolerance || role == TOLERANCE_RING;
     }
-    return row.roles[0]->first_row_digit != NOT_A_DIGIT && multiplier && tolerance;
+    return is_digit(row.roles[0]) && multiplier && tolerance;
 }
 
 constexpr bool ring_variants_are_sound()

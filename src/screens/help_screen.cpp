@@ -46,10 +46,10 @@ std::string help_screen_text()
     const ResistorValue value = evaluate_rings(example, variant.rings);
     text += " Beispiel (" + std::to_string(variant.rings) + " Ringe):";
     for (int i = 0; i < variant.rings; i++)
-        text += std::string(" ") + colour_name(ring_colour(*variant.roles[i], example));
+        text += std::string(" ") + colour_name(ring_colour(ring_role(variant, i), example));
     text += " = ";
     for (int i = 0; i < digit_rings(variant.rings); i++)
-        text += digit_labels[ring_digit(*variant.roles[i], example)];
+        text += digit_labels[ring_digit(ring_role(variant, i), example)];
     text += std::string(" ") + multiplier_labels[example.multiplier] + " = " +
             std::to_string(static_cast<long long>(value.nominal)) + " Ohm, " +
             tolerance_labels[example.tolerance] + ".";

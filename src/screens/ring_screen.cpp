@@ -113,7 +113,7 @@ static void apply_ring_key(const RingLayout &layout, RingSetting &setting)
 {
     const RingVariant &variant = ring_variant(layout.variant);
     for (int i = 0; i < variant.rings; i++) {
-        int &index = setting.*variant.roles[i]->field;
+        int &index = setting.*ring_role(variant, i).field;
         if (key_edge(RING_UP_KEYS[i]) == KEY_EDGE_RELEASED) {
             index++;
             return;
@@ -129,7 +129,7 @@ static void wrap_setting(const RingLayout &layout, RingSetting &setting)
 {
     const RingVariant &variant = ring_variant(layout.variant);
     for (int i = 0; i < variant.rings; i++) {
-        const RingRole &role = *variant.roles[i];
+        const RingRole &role = ring_role(variant, i);
         setting.*role.field = wrap_index(setting.*role.field, role.count - 1);
     }
 }
@@ -152,13 +152,13 @@ static RingLines format_lines(const RingScreenState &state, const ResistorValue 
     const RingSetting &setting = state.setting;
     RingLines lines;
     uszprintf(lines.digits, sizeof lines.digits, "Ziffern = %s %s ",
-              digit_labels[ring_digit(*variant.roles[0], setting)],
-              digit_labels[ring_digit(*variant.roles[1], setting)]);
+              digit_labels[ring_digit(ring_role(variant, 0), setting)],
+              digit_labels[ring_digit(ring_role(variant, 1), setting)]);
     lines.third_digit[0] = '\0';
     for (int i = 2; i < digit_rings(variant.rings); i++) {
         const int end = ustrsize(lines.third_digit);
         uszprintf(lines.third_digit + end, sizeof lines.third_digit - end, " %s",
-                  digit_labels[ring_digit(*variant.roles[i], setting)]);
+                  digit_labels[ring_digit(ring_role(variant, i), setting)]);
     }
     uszprintf(lines.multiplier, sizeof lines.multiplier, "Multi= %s",
               multiplier_labels[setting.multiplier]);
@@ -188,7 +188,7 @@ void draw_ring_frame(BITMAP *bmp, const RingScreenState &state, const ResistorVa
         const int left = right + layout.gaps[i];
         right = left + layout.ring_width;
         rectfill(bmp, left, state.body_top, right, state.body_bottom,
-                 ring_colour(*variant.roles[i], setting));
+                 ring_colour(ring_role(variant, i), setting));
     }
 
     const RingLines lines = format_lines(state, value);
@@ -211,7 +211,7 @@ std::string ring_screen_text(const RingScreenState &state, const ResistorValue &
     const RingVariant &variant = ring_variant(state.layout->variant);
     std::string text = "Rechner mit " + std::to_string(variant.rings) + " Ringen.";
     for (int i = 0; i < variant.rings; i++) {
-        const RingRole &role = *variant.roles[i];
+        const RingRole &role = ring_role(variant, i);
         text += " Ring " + std::to_string(i + 1) + ", " + role.name + ": " +
                 colour_name(ring_colour(role, state.setting)) + ".";
     }

@@ -221,7 +221,7 @@ TEST(Variants, EachRingShowsTheColoursOfItsRole)
         SCOPED_TRACE(testing::Message() << variant.rings << " rings");
         ASSERT_TRUE(ring_variant_is_sound(variant));
         for (int i = 0; i < variant.rings; i++) {
-            const RingRole &role = *variant.roles[i];
+            const RingRole &role = ring_role(variant, i);
             RingSetting setting = {0, 0, 0, 0, 0};
             for (int row = 0; row < role.count; row++) {
                 setting.*role.field = row;
@@ -246,9 +246,8 @@ TEST(Variants, EachRingShowsTheColoursOfItsRole)
 // second ring on the same index, and a row without its tolerance.
 TEST(Variants, ARowThatDoesNotFitItsRingsIsRefused)
 {
-    const RingRole *const F = &FIRST_DIGIT_RING, *const S = &SECOND_DIGIT_RING,
-                          *const T = &THIRD_DIGIT_RING, *const M = &MULTIPLIER_RING,
-                          *const TOL = &TOLERANCE_RING;
+    const RingRoleName F = FIRST_DIGIT_RING, S = SECOND_DIGIT_RING, T = THIRD_DIGIT_RING,
+                       M = MULTIPLIER_RING, TOL = TOLERANCE_RING;
     const struct {
         const char *what;
         RingVariant row;
