@@ -1,15 +1,19 @@
 // bench_frames.cpp: what one frame of each screen costs against a bare frame that only clears
 // the back buffer and copies it, the least that a full-redraw frame can cost; and what entering
-// a screen costs, with the trial of its data file on its own.
+// a screen costs, with the proof of its data file on its own.
+#include "data_files.h"
 #include "frame_setup.h"
-#include "private_copy.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 static void frame_cost(benchmark::State &state, BenchScreen which)
 {
@@ -35,23 +39,38 @@ static void proof_cost(benchmark::State &state, DataFileKind kind)
         benchmark::DoNotOptimize(prove_file(kind, form));
 }
 
-// Taking a file in: reading it once and writing its copy into the private folder, then removing
-// the copy, as every load does around its trial.
-static void private_copy_cost(benchmark::State &state, const char *name)
+// Taking in the largest file that any load takes in, the font file's bound: a file of zeros in
+// a folder of its own, read once and then refused by its magic.
+const char LARGEST_FOLDER[] = "bench-largest";
+
+static void largest_file_cost(benchmark::State &state)
 {
-    const size_t max_bytes = size_t{FONT_FILE_MAX_BYTES};
-    for (auto _ : state) {
-        std::vector<unsigned char> bytes;
-        if (!read_regular_file(name, max_bytes, bytes) || !write_private_copy(name, bytes)) {
-            state.SkipWithError("the file could not be taken in");
-            break;
-        }
-        remove_private_copy(name);
+    std::vector<unsigned char> form;
+    if (chdir(LARGEST_FOLDER) != 0) {
+        state.SkipWithError("no folder for the largest file");
+        return;
     }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(prove_file(DATA_FILE_FONTS, form));
+    if (chdir("..") != 0)
+        state.SkipWithError("cannot go back from the largest file's folder");
 }
 
-// The largest file that any load takes in, the font file's bound, in the working directory.
-const char LARGEST_FILE[] = "bench-largest.dat";
+static bool write_largest_file()
+{
+    const std::string path = std::string(LARGEST_FOLDER) + "/" + FONT_FILE;
+    if (mkdir(LARGEST_FOLDER, 0700) != 0 && errno != EEXIST)
+        return false;
+    std::FILE *largest = std::fopen(path.c_str(), "wb");
+    return largest && std::fseek(largest, FONT_FILE_MAX_BYTES - 1, SEEK_SET) == 0 &&
+           std::fputc(0, largest) != EOF && std::fclose(largest) == 0;
+}
+
+static void remove_largest_file()
+{
+    std::remove((std::string(LARGEST_FOLDER) + "/" + FONT_FILE).c_str());
+    rmdir(LARGEST_FOLDER);
+}
 
 // Keeps each benchmark's time per frame for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -81,14 +100,10 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("proof hilf.bmp", proof_cost, DATA_FILE_HELP_PICTURE)
         ->Unit(benchmark::kMillisecond);
-    for (const char *name : {FONT_FILE, HELP_PICTURE_FILE, LARGEST_FILE})
-        benchmark::RegisterBenchmark((std::string("take in ") + name).c_str(), private_copy_cost,
-                                     name)
-            ->Unit(benchmark::kMillisecond);
-    std::FILE *largest = std::fopen(LARGEST_FILE, "wb");
-    if (!largest || std::fseek(largest, FONT_FILE_MAX_BYTES - 1, SEEK_SET) != 0 ||
-        std::fputc(0, largest) == EOF || std::fclose(largest) != 0) {
-        std::fprintf(stderr, "bench_frames: cannot write %s\n", LARGEST_FILE);
+    benchmark::RegisterBenchmark("take in the largest file", largest_file_cost)
+        ->Unit(benchmark::kMillisecond);
+    if (!write_largest_file()) {
+        std::fprintf(stderr, "bench_frames: cannot write %s/%s\n", LARGEST_FOLDER, FONT_FILE);
         return 1;
     }
     benchmark::Initialize(&argc, argv);
@@ -99,7 +114,7 @@ int main(int argc, char **argv)
     for (int s = BENCH_MENU; s < BENCH_COUNT; s++)
         std::printf("  %-7s %.2f x\n", BENCH_SCREEN_NAMES[s],
                     reporter.times[BENCH_SCREEN_NAMES[s]] / bare);
-    std::remove(LARGEST_FILE);
+    remove_largest_file();
     finish_frame_setup();
     return 0;
 }

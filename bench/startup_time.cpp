@@ -4,6 +4,7 @@
 // the time from the key press in the menu to the first frame of the 4-ring calculator and of the
 // help screen, each of which loads its data file first, and its peak resident size with the
 // calculator open, when it holds two loads of the font file.
+#include "colour_code.h"
 #include "x_harness.h"
 
 #include <X11/keysym.h>
@@ -86,7 +87,7 @@ static bool measure(_XDisplay *display, const std::string &exe, const std::strin
 {
     if (!wait_for_no_window(display, TIMEOUT_MS))
         return false;
-    const Rgb background = shown_colour(11);
+    const Rgb background = shown_colour(BACKGROUND_COLOUR);
     const long start = now_us();
     Program program = start_program({exe}, dir);
     bool shown = false;

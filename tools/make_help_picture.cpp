@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -32,15 +31,6 @@ static std::string ascii_name(int colour)
     return name;
 }
 
-static int find(const int *colours, int count, int colour)
-{
-    for (int i = 0; i < count; i++) {
-        if (colours[i] == colour)
-            return i;
-    }
-    return -1;
-}
-
 static void swatch(BITMAP *card, int x, int y, int w, int h, int colour)
 {
     rectfill(card, x, y, x + w - 1, y + h - 1, colour);
@@ -56,17 +46,12 @@ static int draw_table(BITMAP *card)
     int y = TABLE_Y + ROW_H;
     hline(card, MARGIN, y - 5, CARD_W - MARGIN, CARD_INK);
     for (const ColourName &entry : colour_names) {
-        swatch(card, SWATCH_X, y - 2, SWATCH_W, SWATCH_H, entry.colour);
-        textout_ex(card, font, ascii_name(entry.colour).c_str(), NAME_X, y, CARD_INK, -1);
-        const int digit = find(digit_colours, DIGIT_COUNT, entry.colour);
-        const int row = find(multiplier_colours, MULTIPLIER_COUNT, entry.colour);
-        const int tolerance = find(tolerance_colours, TOLERANCE_COUNT, entry.colour);
-        textout_ex(card, font, digit >= 0 ? digit_labels[digit] : "-", DIGIT_X + 16, y, CARD_INK,
-                   -1);
-        textout_ex(card, font, row >= 0 ? multiplier_labels[row] : "-", MULTIPLIER_X, y, CARD_INK,
-                   -1);
-        textout_ex(card, font, tolerance >= 0 ? tolerance_labels[tolerance] : "-", TOLERANCE_X, y,
-                   CARD_INK, -1);
+        const ColourCodeRow row = colour_code_row(entry);
+        swatch(card, SWATCH_X, y - 2, SWATCH_W, SWATCH_H, row.colour);
+        textout_ex(card, font, ascii_name(row.colour).c_str(), NAME_X, y, CARD_INK, -1);
+        textout_ex(card, font, row.digit, DIGIT_X + 16, y, CARD_INK, -1);
+        textout_ex(card, font, row.multiplier, MULTIPLIER_X, y, CARD_INK, -1);
+        textout_ex(card, font, row.tolerance, TOLERANCE_X, y, CARD_INK, -1);
         y += ROW_H;
     }
     hline(card, MARGIN, y, CARD_W - MARGIN, CARD_INK);
@@ -75,27 +60,27 @@ static int draw_table(BITMAP *card)
 
 static int draw_example(BITMAP *card, int y)
 {
-    textout_ex(card, font, "Beispiel (4 Ringe)", MARGIN, y, CARD_HEADING, -1);
+    const RingVariant &variant = ring_variant(HELP_EXAMPLE_VARIANT);
+    textprintf_ex(card, font, MARGIN, y, CARD_HEADING, -1, "Beispiel (%i Ringe)", variant.rings);
     y += 16;
-    const int colours[] = {
-        first_digit_colours[HELP_EXAMPLE.first], digit_colours[HELP_EXAMPLE.second],
-        multiplier_colours[HELP_EXAMPLE.multiplier], tolerance_colours[HELP_EXAMPLE.tolerance]};
     const int body_x = MARGIN + 30, body_w = 120, body_h = 30;
     hline(card, MARGIN, y + body_h / 2, body_x + body_w + 30, CARD_INK);
     rectfill(card, body_x, y, body_x + body_w, y + body_h, BODY_COLOUR);
     rect(card, body_x, y, body_x + body_w, y + body_h, CARD_INK);
+    std::string names, digits;
     int x = body_x + 14;
-    for (int colour : colours) {
+    for (int i = 0; i < variant.rings; i++) {
+        const int colour = ring_colour(ring_role(variant, i), HELP_EXAMPLE);
         rectfill(card, x, y, x + 12, y + body_h, colour);
         x += 26;
+        names += (i ? " " : "") + ascii_name(colour);
     }
-    const ResistorValue value = evaluate_rings(HELP_EXAMPLE, RING_VARIANT_4);
-    textprintf_ex(card, font, body_x + body_w + 44, y + 4, CARD_INK, -1, "%s %s %s %s",
-                  ascii_name(colours[0]).c_str(), ascii_name(colours[1]).c_str(),
-                  ascii_name(colours[2]).c_str(), ascii_name(colours[3]).c_str());
-    textprintf_ex(card, font, body_x + body_w + 44, y + 18, CARD_INK, -1,
-                  "= %i%s %s = %.0f Ohm, %s", HELP_EXAMPLE.first + 1,
-                  digit_labels[HELP_EXAMPLE.second], multiplier_labels[HELP_EXAMPLE.multiplier],
+    for (int i = 0; i < digit_rings(variant.rings); i++)
+        digits += digit_labels[ring_digit(ring_role(variant, i), HELP_EXAMPLE)];
+    const ResistorValue value = evaluate_rings(HELP_EXAMPLE, variant.rings);
+    textout_ex(card, font, names.c_str(), body_x + body_w + 44, y + 4, CARD_INK, -1);
+    textprintf_ex(card, font, body_x + body_w + 44, y + 18, CARD_INK, -1, "= %s %s = %.0f Ohm, %s",
+                  digits.c_str(), multiplier_labels[HELP_EXAMPLE.multiplier],
                   static_cast<double>(value.nominal), tolerance_labels[HELP_EXAMPLE.tolerance]);
     return y + body_h + 16;
 }
@@ -108,10 +93,10 @@ static void draw_keys(BITMAP *card, int y)
     y += 16;
     textout_ex(card, font, "Menue:   Pfeil hoch/runter waehlt, Enter startet", MARGIN, y, CARD_INK,
                -1);
-    for (int variant : {RING_VARIANT_4, RING_VARIANT_5}) {
+    for (const RingVariant &variant : RING_VARIANTS) {
         y += KEY_LINE_H;
-        textprintf_ex(card, font, MARGIN, y, CARD_INK, -1, "%i Ringe: %s", variant,
-                      ring_help_text(variant));
+        textprintf_ex(card, font, MARGIN, y, CARD_INK, -1, "%i Ringe: %s", variant.rings,
+                      ring_help_text(variant.rings));
     }
     y += KEY_LINE_H;
     textout_ex(card, font, "Obere Taste: naechste Farbe, untere: vorige Farbe", MARGIN, y, CARD_INK,

@@ -8,23 +8,24 @@ enum { KEY_EDGE_NONE = 0, KEY_EDGE_DOWN = 1, KEY_EDGE_RELEASED = 2 };
 
 extern BITMAP *buffer;
 
-// What differs between the platforms (platform_x11.cpp, platform_windows.cpp,
-// platform_browser.cpp): the message when no display can be had, how a message reaches the user
-// while the library is not running, and what the window's image holds of the system.
+// What each platform's file provides (platform_x11.cpp, platform_windows.cpp,
+// platform_browser.cpp); docs/architecture.md says who calls each, and when.
+// The message when no display can be had.
 extern const char NO_DISPLAY_MESSAGE[];
+// How a message reaches the user while the library is not running.
 void show_message_without_library(const char *message);
+// The window's class and icon, which the library applies when it makes the window in
+// allegro_init.
+void set_window_identity();
+// Makes what the window's image holds of the system's memory go with the process however the
+// run ends.
+void remove_window_image_at_the_end();
 // What the screen shows, in words (UTF-8), for a platform that can read it out: the browser's
 // page keeps it where a screen reader announces it, and hands on only a text that changed. The
 // desktop platforms, whose window has no such place, do nothing with it.
 void tell_screen_text(const char *text);
 
 void init_system(int card, int width, int height);
-// The window's class and icon, which the library applies when it makes the window in
-// allegro_init; called before it.
-void set_window_identity();
-// Makes what the window's image holds of the system's memory go with the process however the
-// run ends; called once the mode is set.
-void remove_window_image_at_the_end();
 // Answers true as all bits set, not 1, where the mode is set, and 0 where it is not: a caller
 // may test any bit of it.
 int open_graphics_mode(int card, int width, int height);

@@ -8,14 +8,17 @@
 // none becomes thinner than one pixel, so the small sizes keep every ring.
 enum { GRID = 48 };
 enum { BODY_LEFT = 8, BODY_RIGHT = 40, BODY_TOP = 15, BODY_BOTTOM = 33, LEAD_THICKNESS = 2 };
-enum { RING_WIDTH = 4, RING_COUNT = 4 };
+enum { RING_WIDTH = 4, ICON_VARIANT = RING_VARIANT_4 };
 // Sizes from which the body's ends are rounded; below it a corner would be a lone pixel.
 enum { ROUNDED_FROM = 32 };
 
 // brown, black, red, gold: 1 kOhm, 5 %.
 static const RingSetting ICON_RINGS = {0, 0, 0, 4, 1};
 // Left edge of each ring on the grid: three digit rings close together, the tolerance apart.
-static const int RING_LEFT[RING_COUNT] = {12, 18, 24, 33};
+static const int RING_LEFT[] = {12, 18, 24, 33};
+enum { RING_COUNT = sizeof RING_LEFT / sizeof RING_LEFT[0] };
+static_assert(RING_COUNT == ring_variant(ICON_VARIANT).rings,
+              "a ring of the icon without its place");
 
 static int scaled(int units, int size) { return (units * size + GRID / 2) / GRID; }
 static int thickness(int units, int size)
@@ -93,13 +96,12 @@ std::vector<unsigned char> draw_icon(int size)
     rounded_box(icon, left + outline, top + outline, right - outline, bottom - outline,
                 radius > outline ? radius - outline : 0, BODY_COLOUR);
 
-    const int colours[RING_COUNT] = {
-        first_digit_colours[ICON_RINGS.first], digit_colours[ICON_RINGS.second],
-        multiplier_colours[ICON_RINGS.multiplier], tolerance_colours[ICON_RINGS.tolerance]};
+    const RingVariant &variant = ring_variant(ICON_VARIANT);
     const int width = thickness(RING_WIDTH, size);
     for (int i = 0; i < RING_COUNT; i++) {
         const int x = scaled(RING_LEFT[i], size);
-        fill_rect(icon, x, top + outline, x + width - 1, bottom - outline, colours[i]);
+        fill_rect(icon, x, top + outline, x + width - 1, bottom - outline,
+                  ring_colour(ring_role(variant, i), ICON_RINGS));
     }
     return pixels;
 }

@@ -45,6 +45,23 @@ const char *colour_name(int palette_index)
     return "?";
 }
 
+static const char *label_of(const int *colours, const char *const *labels, int count, int colour)
+{
+    for (int i = 0; i < count; i++) {
+        if (colours[i] == colour)
+            return labels[i];
+    }
+    return "-";
+}
+
+ColourCodeRow colour_code_row(const ColourName &entry)
+{
+    return {entry.colour, entry.name,
+            label_of(digit_colours, digit_labels, DIGIT_COUNT, entry.colour),
+            label_of(multiplier_colours, multiplier_labels, MULTIPLIER_COUNT, entry.colour),
+            label_of(tolerance_colours, tolerance_labels, TOLERANCE_COUNT, entry.colour)};
+}
+
 int wrap_index(int value, int max)
 {
     if (value > max)
@@ -54,12 +71,13 @@ int wrap_index(int value, int max)
     return value;
 }
 
+// The digits' rings, most significant first.
 static int significand(const RingSetting &setting, int variant)
 {
-    int digits = setting.first + 1;
-    digits = digits * 10 + setting.second;
-    if (has_third_digit(variant))
-        digits = digits * 10 + setting.third;
+    const RingVariant &row = ring_variant(variant);
+    int digits = 0;
+    for (int i = 0; i < digit_rings(variant); i++)
+        digits = digits * 10 + ring_digit(ring_role(row, i), setting);
     return digits;
 }
 

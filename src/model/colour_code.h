@@ -29,13 +29,6 @@ enum {
     LEAD_COLOUR = PAL_BLACK,
 };
 
-// A variant is named by its count of rings: its digits, then the multiplier and the tolerance.
-enum { RING_VARIANT_4 = 4, RING_VARIANT_5 = 5 };
-enum { RINGS_AFTER_DIGITS = 2 };
-// The rings that give digits: two of 4 rings, three of 5.
-inline int digit_rings(int variant) { return variant - RINGS_AFTER_DIGITS; }
-inline bool has_third_digit(int variant) { return digit_rings(variant) > 2; }
-
 // Ring indices as the calculator edits them; `first` is the first digit minus one.
 struct RingSetting {
     int first;
@@ -81,8 +74,157 @@ struct ColourName {
 extern const ColourName colour_names[COLOUR_COUNT];
 const char *colour_name(int palette_index);
 
+// A row of the help card: a colour of the code and what it stands for on a digit's, the
+// multiplier's and the tolerance's ring, each its label or "-" where the colour has none.
+struct ColourCodeRow {
+    int colour;
+    const char *name;
+    const char *digit;
+    const char *multiplier;
+    const char *tolerance;
+};
+ColourCodeRow colour_code_row(const ColourName &entry);
+
 // Above `max` becomes 0, then below 0 becomes `max`.
 int wrap_index(int value, int max);
+
+// What a ring stands for: the index of RingSetting that it edits, the colours of that index and
+// its count of rows, and the digit that its first row stands for (NOT_A_DIGIT for the
+// multiplier and the tolerance).
+enum { NOT_A_DIGIT = -1 };
+struct RingRole {
+    int RingSetting::*field;
+    const int *colours;
+    int count;
+    int first_row_digit;
+    const char *name; // as the screens' texts name the ring
+};
+
+// The roles by name; NO_RING fills a variant's places past its rings.
+enum RingRoleName {
+    NO_RING,
+    FIRST_DIGIT_RING,
+    SECOND_DIGIT_RING,
+    THIRD_DIGIT_RING,
+    MULTIPLIER_RING,
+    TOLERANCE_RING,
+    RING_ROLE_COUNT
+};
+
+// clang-format off
+// by RingRoleName: index edited        colours              rows               first row's digit
+inline constexpr RingRole RING_ROLES[RING_ROLE_COUNT] = {
+    {}, // NO_RING
+    {&RingSetting::first,      first_digit_colours, FIRST_DIGIT_COUNT, 1,           "erste Ziffer"},
+    {&RingSetting::second,     digit_colours,       DIGIT_COUNT,       0,           "zweite Ziffer"},
+    {&RingSetting::third,      digit_colours,       DIGIT_COUNT,       0,           "dritte Ziffer"},
+    {&RingSetting::multiplier, multiplier_colours,  MULTIPLIER_COUNT,  NOT_A_DIGIT, "Multiplikator"},
+    {&RingSetting::tolerance,  tolerance_colours,   TOLERANCE_COUNT,   NOT_A_DIGIT, "Toleranz"},
+};
+// clang-format on
+
+// The variants of the calculator, each named by its count of rings, with each ring's role, left
+// to right: the digits first, most significant first, then the multiplier and the tolerance. A
+// new variant is a row here, with its row of the screen's layout (RING_LAYOUTS) and its item of
+// the menu; the checks below and the screen's refuse a row that does not fit.
+enum { RING_VARIANT_4 = 4, RING_VARIANT_5 = 5 };
+enum { MAX_RINGS = 5 };
+struct RingVariant {
+    int rings;
+    RingRoleName roles[MAX_RINGS];
+};
+
+// clang-format off
+// rings           roles, left to right
+inline constexpr RingVariant RING_VARIANTS[] = {
+    {RING_VARIANT_4, {FIRST_DIGIT_RING, SECOND_DIGIT_RING, MULTIPLIER_RING, TOLERANCE_RING}},
+    {RING_VARIANT_5, {FIRST_DIGIT_RING, SECOND_DIGIT_RING, THIRD_DIGIT_RING, MULTIPLIER_RING,
+                      TOLERANCE_RING}},
+};
+// clang-format on
+enum { RING_VARIANT_COUNT = sizeof RING_VARIANTS / sizeof RING_VARIANTS[0] };
+
+// The row of `variant`; the first row for a count of rings that no variant has.
+constexpr const RingVariant &ring_variant(int variant)
+{
+    for (const RingVariant &row : RING_VARIANTS) {
+        if (row.rings == variant)
+            return row;
+    }
+    return RING_VARIANTS[0];
+}
+
+// The role of ring i (from 0, left to right) of `variant`.
+constexpr const RingRole &ring_role(const RingVariant &variant, int i)
+{
+    return RING_ROLES[variant.roles[i]];
+}
+
+constexpr bool is_digit(RingRoleName role)
+{
+    return role != NO_RING && RING_ROLES[role].first_row_digit != NOT_A_DIGIT;
+}
+
+// The rings of `variant` that give digits.
+constexpr int digit_rings(int variant)
+{
+    const RingVariant &row = ring_variant(variant);
+    int digits = 0;
+    for (int i = 0; i < row.rings; i++)
+        digits += is_digit(row.roles[i]);
+    return digits;
+}
+
+// A row is sound where it names a role for each of its rings and no more, its digits (at least
+// one) come first, the multiplier and the tolerance are among its rings, and no index is edited
+// by two of them.
+constexpr bool ring_variant_is_sound(const RingVariant &row)
+{
+    if (row.rings < 1 || row.rings > MAX_RINGS)
+        return false;
+    bool multiplier = false, tolerance = false;
+    for (int i = 0; i < MAX_RINGS; i++) {
+        const RingRoleName role = row.roles[i];
+        if ((role != NO_RING) != (i < row.rings))
+            return false;
+        if (role == NO_RING)
+            continue;
+        if (is_digit(role) && i > 0 && !is_digit(row.roles[i - 1]))
+            return false;
+        for (int j = 0; j < i; j++) {
+            if (RING_ROLES[row.roles[j]].field == RING_ROLES[role].field)
+                return false;
+        }
+        multiplier = multiplier || role == MULTIPLIER_RING;
+        tolerance = tolerance || role == TOLERANCE_RING;
+    }
+    return is_digit(row.roles[0]) && multiplier && tolerance;
+}
+
+constexpr bool ring_variants_are_sound()
+{
+    for (int i = 0; i < RING_VARIANT_COUNT; i++) {
+        if (!ring_variant_is_sound(RING_VARIANTS[i]))
+            return false;
+        for (int j = 0; j < i; j++) {
+            if (RING_VARIANTS[j].rings == RING_VARIANTS[i].rings)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(ring_variants_are_sound(), "a row of RING_VARIANTS does not fit its rings");
+
+// The colour that the ring shows for `setting`.
+inline int ring_colour(const RingRole &role, const RingSetting &setting)
+{
+    return role.colours[setting.*role.field];
+}
+// The digit that a digit's ring stands for in `setting`.
+inline int ring_digit(const RingRole &role, const RingSetting &setting)
+{
+    return role.first_row_digit + setting.*role.field;
+}
 
 ResistorValue evaluate_rings(const RingSetting &setting, int variant);
 

@@ -1,13 +1,11 @@
 // help_screen.cpp: the help picture with its way back.
 #include "screens.h"
 
-#include <initializer_list>
-
 enum { PICTURE_X = 45, PICTURE_Y = 15, HINT_X = 300, HINT_Y = 470 };
 
 static const char BACK_HINT[] = "Zurueck ESC";
 
-// gelb, violett, rot, gold: 47 x 100 Ohm, 5 %.
+// gelb, violett, rot, gold: 47 x 100 Ohm, 5 %, in 4 rings.
 const RingSetting HELP_EXAMPLE = {3, 7, 0, 4, 1};
 
 void draw_help_frame(BITMAP *bmp, const HelpScreenState &state)
@@ -33,40 +31,30 @@ void help_screen_leave(HelpScreenState &state)
     state.picture = nullptr;
 }
 
-static int find(const int *colours, int count, int colour)
-{
-    for (int i = 0; i < count; i++) {
-        if (colours[i] == colour)
-            return i;
-    }
-    return -1;
-}
-
 // The card of hilf.bmp in words, from the tables it is drawn from: each colour's digit,
 // multiplier and tolerance, the example, the keys; then the way back.
 std::string help_screen_text()
 {
     std::string text = "Hilfe: Farbcode für Widerstände. Je Farbe Ziffer, Multiplikator, Toleranz:";
     for (const ColourName &entry : colour_names) {
-        const int digit = find(digit_colours, DIGIT_COUNT, entry.colour);
-        const int row = find(multiplier_colours, MULTIPLIER_COUNT, entry.colour);
-        const int tolerance = find(tolerance_colours, TOLERANCE_COUNT, entry.colour);
-        text += std::string(" ") + entry.name + ": " + (digit >= 0 ? digit_labels[digit] : "-") +
-                ", " + (row >= 0 ? multiplier_labels[row] : "-") + ", " +
-                (tolerance >= 0 ? tolerance_labels[tolerance] : "-") + ".";
+        const ColourCodeRow row = colour_code_row(entry);
+        text += std::string(" ") + row.name + ": " + row.digit + ", " + row.multiplier + ", " +
+                row.tolerance + ".";
     }
     const RingSetting &example = HELP_EXAMPLE;
-    const ResistorValue value = evaluate_rings(example, RING_VARIANT_4);
-    text += std::string(" Beispiel (4 Ringe): ") + colour_name(first_digit_colours[example.first]) +
-            " " + colour_name(digit_colours[example.second]) + " " +
-            colour_name(multiplier_colours[example.multiplier]) + " " +
-            colour_name(tolerance_colours[example.tolerance]) + " = " +
-            std::to_string(example.first + 1) + digit_labels[example.second] + " " +
-            multiplier_labels[example.multiplier] + " = " +
+    const RingVariant &variant = ring_variant(HELP_EXAMPLE_VARIANT);
+    const ResistorValue value = evaluate_rings(example, variant.rings);
+    text += " Beispiel (" + std::to_string(variant.rings) + " Ringe):";
+    for (int i = 0; i < variant.rings; i++)
+        text += std::string(" ") + colour_name(ring_colour(ring_role(variant, i), example));
+    text += " = ";
+    for (int i = 0; i < digit_rings(variant.rings); i++)
+        text += digit_labels[ring_digit(ring_role(variant, i), example)];
+    text += std::string(" ") + multiplier_labels[example.multiplier] + " = " +
             std::to_string(static_cast<long long>(value.nominal)) + " Ohm, " +
             tolerance_labels[example.tolerance] + ".";
-    for (int variant : {RING_VARIANT_4, RING_VARIANT_5})
-        text += " " + std::to_string(variant) + " Ringe: " + ring_help_text(variant) + ".";
+    for (const RingVariant &row : RING_VARIANTS)
+        text += " " + std::to_string(row.rings) + " Ringe: " + ring_help_text(row.rings) + ".";
     return text + " " + BACK_HINT + ".";
 }
 

@@ -1,44 +1,14 @@
-// ring_screen.cpp: the resistor calculator, in its 4-ring and 5-ring variants.
+// ring_screen.cpp: the resistor calculator, one screen for every variant of RING_VARIANTS.
 #include "screens.h"
 
 #include <initializer_list>
 
-// What one ring shows: the index it edits, the colours of that index and how many rows it has.
-struct RingRole {
-    int RingSetting::*field;
-    const int *colours;
-    int count;
-    const char *name; // as the screen's text names the ring
-};
-
-static const RingRole FIRST_RING = {&RingSetting::first, first_digit_colours, FIRST_DIGIT_COUNT,
-                                    "erste Ziffer"};
-static const RingRole SECOND_RING = {&RingSetting::second, digit_colours, DIGIT_COUNT,
-                                     "zweite Ziffer"};
-static const RingRole THIRD_RING = {&RingSetting::third, digit_colours, DIGIT_COUNT,
-                                    "dritte Ziffer"};
-static const RingRole MULTIPLIER_RING = {&RingSetting::multiplier, multiplier_colours,
-                                         MULTIPLIER_COUNT, "Multiplikator"};
-static const RingRole TOLERANCE_RING = {&RingSetting::tolerance, tolerance_colours, TOLERANCE_COUNT,
-                                        "Toleranz"};
-
-enum { MAX_RINGS = RING_VARIANT_5 };
-
-// The rings, left to right, by their role: the digits' first, then the multiplier's and the
-// tolerance's.
-static const RingRole *const DIGIT_RINGS[] = {&FIRST_RING, &SECOND_RING, &THIRD_RING};
-
-static int ring_count(int variant) { return variant; }
-
-static const RingRole &ring_role(int variant, int i)
-{
-    const int digits = digit_rings(variant);
-    return i < digits ? *DIGIT_RINGS[i] : i == digits ? MULTIPLIER_RING : TOLERANCE_RING;
-}
-
 // The ring at position i steps up on its release of RING_UP_KEYS[i], down on RING_DOWN_KEYS[i].
-static const int RING_UP_KEYS[MAX_RINGS] = {KEY_1, KEY_2, KEY_3, KEY_4, KEY_5};
-static const int RING_DOWN_KEYS[MAX_RINGS] = {KEY_Q, KEY_W, KEY_E, KEY_R, KEY_T};
+static const int RING_UP_KEYS[] = {KEY_1, KEY_2, KEY_3, KEY_4, KEY_5};
+static const int RING_DOWN_KEYS[] = {KEY_Q, KEY_W, KEY_E, KEY_R, KEY_T};
+static_assert(sizeof RING_UP_KEYS / sizeof RING_UP_KEYS[0] == MAX_RINGS &&
+                  sizeof RING_DOWN_KEYS / sizeof RING_DOWN_KEYS[0] == MAX_RINGS,
+              "a ring without its keys");
 
 struct RingLayout {
     int variant;
@@ -47,9 +17,10 @@ struct RingLayout {
     const char *help_text;
 };
 
+// A row for each of RING_VARIANTS, in its order.
 // clang-format off
 // variant         width  gaps before each ring  help message
-static const RingLayout RING_LAYOUTS[] = {
+static constexpr RingLayout RING_LAYOUTS[] = {
     {RING_VARIANT_4, 25,    {30, 30, 35, 35},
      "Aendern der Ringe mit den Tasten 1,2,3,4 bzw. Q,W,E,R"},
     {RING_VARIANT_5, 20,    {30, 30, 30, 40, 40},
@@ -82,6 +53,30 @@ enum {
     LIMITS_Y = 300,
 };
 
+// Each variant has its row, whose gaps and width lay every ring on the body and no more; the
+// digits' line shows at least two digits.
+static constexpr bool layouts_fit()
+{
+    if (sizeof RING_LAYOUTS / sizeof RING_LAYOUTS[0] != RING_VARIANT_COUNT)
+        return false;
+    for (int v = 0; v < RING_VARIANT_COUNT; v++) {
+        const RingLayout &layout = RING_LAYOUTS[v];
+        if (layout.variant != RING_VARIANTS[v].rings || layout.ring_width <= 0 ||
+            !layout.help_text || digit_rings(layout.variant) < 2)
+            return false;
+        int right = BODY_LEFT;
+        for (int i = 0; i < MAX_RINGS; i++) {
+            if ((layout.gaps[i] > 0) != (i < layout.variant))
+                return false;
+            right += layout.gaps[i] + (i < layout.variant ? layout.ring_width : 0);
+        }
+        if (right >= BODY_RIGHT)
+            return false;
+    }
+    return true;
+}
+static_assert(layouts_fit(), "a row of RING_LAYOUTS does not fit its variant");
+
 static const RingLayout &layout_of(int variant)
 {
     for (const RingLayout &layout : RING_LAYOUTS) {
@@ -97,7 +92,7 @@ RingScreenState ring_screen_enter(int variant)
 {
     RingScreenState state;
     state.layout = &layout_of(variant);
-    state.setting = RingSetting{0, 0, 0, 0, 0};
+    state.setting = RingSetting{};
     state.fonts = load_screen_fonts();
     state.value_font = static_cast<FONT *>(state.fonts[0].dat);
     state.body_top = SCREEN_H / 2 - BODY_HALF_HEIGHT;
@@ -116,8 +111,9 @@ void ring_screen_leave(RingScreenState &state)
 // and the keys after it are asked again in the next frame.
 static void apply_ring_key(const RingLayout &layout, RingSetting &setting)
 {
-    for (int i = 0; i < ring_count(layout.variant); i++) {
-        int &index = setting.*(ring_role(layout.variant, i).field);
+    const RingVariant &variant = ring_variant(layout.variant);
+    for (int i = 0; i < variant.rings; i++) {
+        int &index = setting.*ring_role(variant, i).field;
         if (key_edge(RING_UP_KEYS[i]) == KEY_EDGE_RELEASED) {
             index++;
             return;
@@ -131,8 +127,9 @@ static void apply_ring_key(const RingLayout &layout, RingSetting &setting)
 
 static void wrap_setting(const RingLayout &layout, RingSetting &setting)
 {
-    for (int i = 0; i < ring_count(layout.variant); i++) {
-        const RingRole &role = ring_role(layout.variant, i);
+    const RingVariant &variant = ring_variant(layout.variant);
+    for (int i = 0; i < variant.rings; i++) {
+        const RingRole &role = ring_role(variant, i);
         setting.*role.field = wrap_index(setting.*role.field, role.count - 1);
     }
 }
@@ -141,7 +138,7 @@ static void wrap_setting(const RingLayout &layout, RingSetting &setting)
 // picture and for the screen's text alike.
 struct RingLines {
     char digits[32];
-    char third_digit[16]; // empty where the variant has no third digit
+    char third_digit[16]; // the digits after the second, empty where the variant has none
     char multiplier[32];
     char tolerance[32];
     char nominal[64];
@@ -151,14 +148,18 @@ struct RingLines {
 
 static RingLines format_lines(const RingScreenState &state, const ResistorValue &value)
 {
-    const RingLayout &layout = *state.layout;
+    const RingVariant &variant = ring_variant(state.layout->variant);
     const RingSetting &setting = state.setting;
     RingLines lines;
-    uszprintf(lines.digits, sizeof lines.digits, "Ziffern = %i %s ", setting.first + 1,
-              digit_labels[setting.second]);
+    uszprintf(lines.digits, sizeof lines.digits, "Ziffern = %s %s ",
+              digit_labels[ring_digit(ring_role(variant, 0), setting)],
+              digit_labels[ring_digit(ring_role(variant, 1), setting)]);
     lines.third_digit[0] = '\0';
-    if (has_third_digit(layout.variant))
-        uszprintf(lines.third_digit, sizeof lines.third_digit, " %s", digit_labels[setting.third]);
+    for (int i = 2; i < digit_rings(variant.rings); i++) {
+        const int end = ustrsize(lines.third_digit);
+        uszprintf(lines.third_digit + end, sizeof lines.third_digit - end, " %s",
+                  digit_labels[ring_digit(ring_role(variant, i), setting)]);
+    }
     uszprintf(lines.multiplier, sizeof lines.multiplier, "Multi= %s",
               multiplier_labels[setting.multiplier]);
     uszprintf(lines.tolerance, sizeof lines.tolerance, "Toleranz= %s",
@@ -181,13 +182,13 @@ void draw_ring_frame(BITMAP *bmp, const RingScreenState &state, const ResistorVa
     line(bmp, BODY_RIGHT, SCREEN_H / 2, LEAD_RIGHT, SCREEN_H / 2, LEAD_COLOUR);
     rectfill(bmp, BODY_LEFT, state.body_top, BODY_RIGHT, state.body_bottom, BODY_COLOUR);
 
+    const RingVariant &variant = ring_variant(layout.variant);
     int right = BODY_LEFT;
-    for (int i = 0; i < ring_count(layout.variant); i++) {
-        const RingRole &role = ring_role(layout.variant, i);
+    for (int i = 0; i < variant.rings; i++) {
         const int left = right + layout.gaps[i];
         right = left + layout.ring_width;
         rectfill(bmp, left, state.body_top, right, state.body_bottom,
-                 role.colours[setting.*role.field]);
+                 ring_colour(ring_role(variant, i), setting));
     }
 
     const RingLines lines = format_lines(state, value);
@@ -207,12 +208,12 @@ void draw_ring_frame(BITMAP *bmp, const RingScreenState &state, const ResistorVa
 // digits' two parts read as one).
 std::string ring_screen_text(const RingScreenState &state, const ResistorValue &value)
 {
-    const RingLayout &layout = *state.layout;
-    std::string text = "Rechner mit " + std::to_string(ring_count(layout.variant)) + " Ringen.";
-    for (int i = 0; i < ring_count(layout.variant); i++) {
-        const RingRole &role = ring_role(layout.variant, i);
+    const RingVariant &variant = ring_variant(state.layout->variant);
+    std::string text = "Rechner mit " + std::to_string(variant.rings) + " Ringen.";
+    for (int i = 0; i < variant.rings; i++) {
+        const RingRole &role = ring_role(variant, i);
         text += " Ring " + std::to_string(i + 1) + ", " + role.name + ": " +
-                colour_name(role.colours[state.setting.*role.field]) + ".";
+                colour_name(ring_colour(role, state.setting)) + ".";
     }
     const RingLines lines = format_lines(state, value);
     std::string digits = lines.digits;

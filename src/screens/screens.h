@@ -57,8 +57,10 @@ HelpScreenState help_screen_enter();
 void help_screen_leave(HelpScreenState &state);
 void help_frame(const HelpScreenState &state);
 void draw_help_frame(BITMAP *bmp, const HelpScreenState &state);
-// The help card's example (make_help_picture draws it), which its text reads out too.
+// The help card's example and its variant (make_help_picture draws it), which its text reads
+// out too.
 extern const RingSetting HELP_EXAMPLE;
+enum { HELP_EXAMPLE_VARIANT = RING_VARIANT_4 };
 std::string help_screen_text();
 
 #endif

@@ -211,3 +211,58 @@ TEST(Tables, HoldTheColourCodeColours)
             << "tolerance row " << i;
     }
 }
+
+// Every ring of every variant: each row of its role shows a colour of the code, a digit's ring
+// the colour of its digit, and the digits' rings give the significand that evaluate_rings
+// multiplies. The 4-ring and 5-ring variants have two and three digits.
+TEST(Variants, EachRingShowsTheColoursOfItsRole)
+{
+    for (const RingVariant &variant : RING_VARIANTS) {
+        SCOPED_TRACE(testing::Message() << variant.rings << " rings");
+        ASSERT_TRUE(ring_variant_is_sound(variant));
+        for (int i = 0; i < variant.rings; i++) {
+            const RingRole &role = ring_role(variant, i);
+            RingSetting setting = {0, 0, 0, 0, 0};
+            for (int row = 0; row < role.count; row++) {
+                setting.*role.field = row;
+                const int colour = ring_colour(role, setting);
+                EXPECT_STRNE(colour_name(colour), "?") << role.name << ", row " << row;
+                if (role.first_row_digit != NOT_A_DIGIT) {
+                    EXPECT_EQ(colour, digit_colours[ring_digit(role, setting)])
+                        << role.name << ", row " << row;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(digit_rings(RING_VARIANT_4), 2);
+    EXPECT_EQ(digit_rings(RING_VARIANT_5), 3);
+    const RingSetting setting = {3, 7, 2, 2, 0};
+    EXPECT_EQ(evaluate_rings(setting, RING_VARIANT_4).nominal, 47.0f);
+    EXPECT_EQ(evaluate_rings(setting, RING_VARIANT_5).nominal, 472.0f);
+}
+
+// The check that every row of RING_VARIANTS passes at compile time refuses a row that names
+// fewer rings than it has (the first edit of a new variant), a digit after the multiplier, a
+// second ring on the same index, and a row without its tolerance.
+TEST(Variants, ARowThatDoesNotFitItsRingsIsRefused)
+{
+    const RingRoleName F = FIRST_DIGIT_RING, S = SECOND_DIGIT_RING, T = THIRD_DIGIT_RING,
+                       M = MULTIPLIER_RING, TOL = TOLERANCE_RING;
+    const struct {
+        const char *what;
+        RingVariant row;
+        bool sound;
+    } cases[] = {
+        {"4 rings", {4, {F, S, M, TOL}}, true},
+        {"5 rings", {5, {F, S, T, M, TOL}}, true},
+        {"one digit", {3, {F, M, TOL}}, true},
+        {"5 rings with the roles of 4", {5, {F, S, M, TOL}}, false},
+        {"4 rings with the roles of 5", {4, {F, S, T, M, TOL}}, false},
+        {"a digit after the multiplier", {4, {F, M, S, TOL}}, false},
+        {"the second digit twice", {5, {F, S, S, M, TOL}}, false},
+        {"no tolerance", {4, {F, S, T, M}}, false},
+        {"no digit", {2, {M, TOL}}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ring_variant_is_sound(c.row), c.sound) << c.what;
+}
