@@ -2,7 +2,6 @@
 // the back buffer and copies it, the least that a full-redraw frame can cost; and what entering
 // a screen costs, with the trial of its data file on its own.
 #include "frame_setup.h"
-#include "private_copy.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,18 +34,16 @@ static void proof_cost(benchmark::State &state, DataFileKind kind)
         benchmark::DoNotOptimize(prove_file(kind, form));
 }
 
-// Taking a file in: reading it once and writing its copy into the private folder, then removing
-// the copy, as every load does around its trial.
-static void private_copy_cost(benchmark::State &state, const char *name)
+// Taking a file in: reading it once, as every load does before its proof.
+static void take_in_cost(benchmark::State &state, const char *name)
 {
     const size_t max_bytes = size_t{FONT_FILE_MAX_BYTES};
     for (auto _ : state) {
         std::vector<unsigned char> bytes;
-        if (!read_regular_file(name, max_bytes, bytes) || !write_private_copy(name, bytes)) {
+        if (!read_regular_file(name, max_bytes, bytes)) {
             state.SkipWithError("the file could not be taken in");
             break;
         }
-        remove_private_copy(name);
     }
 }
 
@@ -82,8 +79,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("proof hilf.bmp", proof_cost, DATA_FILE_HELP_PICTURE)
         ->Unit(benchmark::kMillisecond);
     for (const char *name : {FONT_FILE, HELP_PICTURE_FILE, LARGEST_FILE})
-        benchmark::RegisterBenchmark((std::string("take in ") + name).c_str(), private_copy_cost,
-                                     name)
+        benchmark::RegisterBenchmark((std::string("take in ") + name).c_str(), take_in_cost, name)
             ->Unit(benchmark::kMillisecond);
     std::FILE *largest = std::fopen(LARGEST_FILE, "wb");
     if (!largest || std::fseek(largest, FONT_FILE_MAX_BYTES - 1, SEEK_SET) != 0 ||

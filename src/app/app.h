@@ -25,6 +25,13 @@ void set_window_identity();
 // Makes what the window's image holds of the system's memory go with the process however the
 // run ends; called once the mode is set.
 void remove_window_image_at_the_end();
+// The signals that end a process: held from before allegro_init until the window's image is
+// marked to go, so that none ends a run that would leave it; take_signals_back_from_library,
+// right after allegro_init, gives the signals that the library's driver took their actions from
+// before it, so that each ends the program as it ends any process (platform_x11.cpp).
+void hold_ending_signals();
+void take_signals_back_from_library();
+void release_ending_signals();
 // Answers true as all bits set, not 1, where the mode is set, and 0 where it is not: a caller
 // may test any bit of it.
 int open_graphics_mode(int card, int width, int height);

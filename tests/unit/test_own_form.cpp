@@ -379,7 +379,7 @@ TEST_F(OwnForm, TakesEveryLimitAndRefusesOneBeyond)
     for (const FontCase &c : font_cases()) {
         SCOPED_TRACE(c.what);
         const bool sound = c.ranges[0] > 0;
-        EXPECT_EQ(font_form_is_sound(c.file.data(), c.file.size()), sound);
+        EXPECT_EQ(font_form_is_proven(c.file.data(), c.file.size()), sound);
         if (sound) {
             DATAFILE *data = load_fonts(c.file);
             EXPECT_TRUE(two_fonts_drawn(data, nullptr, c.ranges));
@@ -389,7 +389,7 @@ TEST_F(OwnForm, TakesEveryLimitAndRefusesOneBeyond)
     }
     for (const PictureCase &c : picture_cases()) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(picture_form_is_sound(c.file.data(), c.file.size()), c.sound);
+        EXPECT_EQ(picture_form_is_proven(c.file.data(), c.file.size()), c.sound);
         if (c.sound) {
             BITMAP *picture = load_picture(c.file);
             ASSERT_NE(picture, nullptr);
@@ -427,7 +427,7 @@ bool sound_with(BudgetFile &f, uint32_t rows, uint32_t first, uint32_t second)
     f.bytes.resize(f.object_1);
     const Bytes object = cat({be(DAT_FONT, 4), be(font.size(), 4), be(font.size(), 4), font});
     f.bytes.insert(f.bytes.end(), object.begin(), object.end());
-    return font_form_is_sound(f.bytes.data(), f.bytes.size());
+    return font_form_is_proven(f.bytes.data(), f.bytes.size());
 }
 
 // The largest value from 1 to the side that `sound` takes, where it takes 1.
@@ -475,12 +475,12 @@ TEST_F(OwnForm, TakesAFontFileUpToTheBudgetToTheByte)
 TEST_F(OwnForm, BuiltFilesAreInTheFormAndEveryShorterCutIsRefused)
 {
     const Bytes font_file = read_bytes(FONT_FILE), picture = read_bytes(HELP_PICTURE_FILE);
-    ASSERT_TRUE(font_form_is_sound(font_file.data(), font_file.size()));
-    ASSERT_TRUE(picture_form_is_sound(picture.data(), picture.size()));
+    ASSERT_TRUE(font_form_is_proven(font_file.data(), font_file.size()));
+    ASSERT_TRUE(picture_form_is_proven(picture.data(), picture.size()));
     for (size_t length = 0; length < font_file.size(); length++)
-        ASSERT_FALSE(font_form_is_sound(font_file.data(), length)) << "cut at " << length;
+        ASSERT_FALSE(font_form_is_proven(font_file.data(), length)) << "cut at " << length;
     for (size_t length = 0; length < picture.size(); length++)
-        ASSERT_FALSE(picture_form_is_sound(picture.data(), length)) << "cut at " << length;
+        ASSERT_FALSE(picture_form_is_proven(picture.data(), length)) << "cut at " << length;
 }
 
 // Each byte of `file` changed in two ways, each change parsed by `sound`; `loads` checks the
@@ -513,7 +513,7 @@ TEST_F(OwnForm, EveryChangeOfAByteOfTheBuiltFontFileIsRefusedOrLoadsAsItSays)
 {
     const Bytes file = read_bytes(FONT_FILE);
     const auto start = std::chrono::steady_clock::now();
-    const size_t taken = sweep_changes(file, font_form_is_sound, [](const Bytes &b, size_t at) {
+    const size_t taken = sweep_changes(file, font_form_is_proven, [](const Bytes &b, size_t at) {
         DATAFILE *data = load_fonts(b);
         EXPECT_TRUE(two_fonts_drawn(data)) << "byte " << at;
         if (data)
@@ -548,15 +548,15 @@ TEST_F(OwnForm, EveryChangeOfAByteOfTheBuiltPictureIsRefusedOrLoadsAsItSays)
     };
     const auto start = std::chrono::steady_clock::now();
     Bytes flipped = file, stepped = file;
-    const size_t taken = sweep_changes(file, picture_form_is_sound, [&](const Bytes &b, size_t at) {
+    const size_t taken = sweep_changes(file, picture_form_is_proven, [&](const Bytes &b, size_t at) {
         if (at < pixels)
             EXPECT_TRUE(loads_as_said(b)) << "byte " << at;
         else
             (b[at] == (file[at] ^ 0xff) ? flipped : stepped)[at] = b[at];
     });
-    EXPECT_TRUE(picture_form_is_sound(flipped.data(), flipped.size()));
+    EXPECT_TRUE(picture_form_is_proven(flipped.data(), flipped.size()));
     EXPECT_TRUE(loads_as_said(flipped));
-    EXPECT_TRUE(picture_form_is_sound(stepped.data(), stepped.size()));
+    EXPECT_TRUE(picture_form_is_proven(stepped.data(), stepped.size()));
     EXPECT_TRUE(loads_as_said(stepped));
     std::printf("%zu of %zu changes of the picture taken and loaded in %.1f s\n", taken,
                 2 * file.size(), seconds_since(start));
@@ -585,7 +585,7 @@ TEST_F(OwnForm, WritesEverySafeFontFileWithTheSameGlyphs)
         ASSERT_NE(original, nullptr);
         Bytes form;
         EXPECT_TRUE(write_font_form(original, form));
-        EXPECT_TRUE(font_form_is_sound(form.data(), form.size()));
+        EXPECT_TRUE(font_form_is_proven(form.data(), form.size()));
         DATAFILE *loaded = load_fonts(form);
         EXPECT_TRUE(two_fonts_drawn(loaded, original));
         if (loaded)
@@ -627,7 +627,7 @@ TEST_F(OwnForm, WritesEverySafePictureWithTheSamePixels)
         ASSERT_NE(original, nullptr);
         Bytes form;
         EXPECT_TRUE(write_picture_form(original, form));
-        EXPECT_TRUE(picture_form_is_sound(form.data(), form.size()));
+        EXPECT_TRUE(picture_form_is_proven(form.data(), form.size()));
         BITMAP *loaded = load_picture(form);
         ASSERT_NE(loaded, nullptr);
         EXPECT_TRUE(same_pixels(loaded, original));
@@ -673,7 +673,7 @@ TEST_F(OwnForm, WritesNothingOfWhatItCannotHold)
 TEST_F(OwnForm, RefusesEveryCraftedFontFile)
 {
     for (const CraftedFile &f : crafted_font_files())
-        EXPECT_FALSE(font_form_is_sound(f.bytes.data(), f.bytes.size())) << f.what;
+        EXPECT_FALSE(font_form_is_proven(f.bytes.data(), f.bytes.size())) << f.what;
 }
 
 } // namespace
