@@ -295,7 +295,9 @@ TEST_F(Endings, ATrialStoppedWithItsProgramCountsOnlyTheTimeThatTheProgramRan)
     kill(child, SIGCONT);
     kill(program.pid, SIGCONT);
     const ProgramWindow screen = find_program_window(display, STEP_MS);
-    ASSERT_NE(screen.window, 0u);
+    ASSERT_NE(screen.window, 0u) << "exit " << wait_for_exit(program, 0)
+                                 << ", messages: " << read_file(dir + "/messages")
+                                 << ", stderr: " << read_file(program.err_file);
     EXPECT_TRUE(wait_for_menu(screen)) << "the font file refused: " << read_file(dir + "/messages");
     end_program(program);
     remove_dir(dir);

@@ -155,6 +155,28 @@ TEST_F(Trial, AFileProvenOnceNeedsNoSecondChildWhileItsBytesAreTheSame)
     proves(DATA_FILE_FONTS, changed);
     EXPECT_NE(children_faults(), faults);
 }
+
+Bytes not_in_form(DataFileKind kind, int n);
+
+// A file known again by something less than its bytes would get another file's form: a file of
+// the same length with another pixel in its first glyph is tried anew, and gets its own form.
+TEST_F(Trial, AFileOfTheSameLengthIsTriedAnewAndGetsItsOwnForm)
+{
+    const Bytes first_file = not_in_form(DATA_FILE_FONTS, 300);
+    Bytes second_file = first_file;
+    // The first row of object 0's first glyph: after the file's head, the object's, the font's,
+    // the range's and the glyph's sides.
+    const size_t row = 12 + 12 + 4 + 9 + 4;
+    second_file[row] ^= 0x80;
+    Bytes first, second;
+    EXPECT_TRUE(proven(SCRATCH_DIR.string(), DATA_FILE_FONTS, first_file, first));
+    const long faults = children_faults();
+    EXPECT_TRUE(proven(SCRATCH_DIR.string(), DATA_FILE_FONTS, second_file, second));
+    EXPECT_NE(children_faults(), faults) << "no child for the second file";
+    ASSERT_EQ(second.size(), first.size());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second[row], second_file[row]);
+}
 #endif
 
 TEST_F(Trial, RefusesFilesThatHarmTheLoaderOrProvesOnlyWhatLoadsAndKeepsTheChildsWordsFromStderr)
@@ -306,8 +328,9 @@ TEST_F(Trial, RefusesEveryOutputOfTheChildThatTheParserDoesNotProve)
 
 // The same file gives the same form from its child, or the same refusal, whatever the child's
 // heap held before it decoded (blocks filled with other bytes and freed), and whatever the
-// program's MALLOC_PERTURB_: every crafted font file, cuts of a packed one and of the picture, and
-// a picture whose codes end before its last lines.
+// program's MALLOC_PERTURB_: every crafted font file, cuts of the font file and of the picture,
+// and a picture whose codes end before its last lines (on Windows, whose heap has no switch that
+// zeroes its blocks, the same heap twice).
 TEST_F(Trial, AFileDecodesToTheSameFormWhateverTheHeapHeldBefore)
 {
     struct Case {
@@ -322,6 +345,15 @@ TEST_F(Trial, AFileDecodesToTheSameFormWhateverTheHeapHeldBefore)
     for (size_t at : {fonts.size() - 1, fonts.size() - 20, fonts.size() / 2})
         cases.push_back({"the font file cut at " + std::to_string(at), DATA_FILE_FONTS,
                          cat({Bytes(fonts.begin(), fonts.begin() + at)})});
+    // Object 1 cut inside its last glyph, after 40 properties: what the object states is not
+    // there, and nothing of what the allocator holds may stand in for it.
+    Bytes properties;
+    for (int i = 0; i < 40; i++)
+        properties = cat({properties, property(DAT_ID('X', 'T', 'R', 'A'), Bytes(20, 'a'))});
+    const Bytes body = small_font();
+    cases.push_back({"object 1 cut inside its last glyph after 40 properties", DATA_FILE_FONTS,
+                     datafile({{DAT_FONT, body, 0},
+                               {DAT_FONT, Bytes(body.begin(), body.end() - 3), 3, properties}})});
     const Bytes picture = not_in_form(DATA_FILE_HELP_PICTURE, 0);
     cases.push_back({"the picture cut in its pixels", DATA_FILE_HELP_PICTURE,
                      Bytes(picture.begin(), picture.begin() + picture.size() / 2)});
@@ -350,7 +382,13 @@ TEST_F(Trial, AFileDecodesToTheSameFormWhateverTheHeapHeldBefore)
         Bytes first;
         bool first_proved = false;
         int state = 0;
-        for (const char *fill : {"", "0", "165", "255"}) {
+#ifdef ALLEGRO_WINDOWS
+        // Windows' heap has no switch that zeroes its blocks: there the same heap, twice.
+        const std::vector<const char *> fills = {""};
+#else
+        const std::vector<const char *> fills = {"", "0", "165", "255"};
+#endif
+        for (const char *fill : fills) {
             for (const char *perturb : {"", "85"}) {
                 set_variable(CHILD_HEAP_FILL, fill);
                 set_variable("MALLOC_PERTURB_", perturb);
@@ -362,6 +400,9 @@ TEST_F(Trial, AFileDecodesToTheSameFormWhateverTheHeapHeldBefore)
                 if (state++ == 0) {
                     first = form;
                     first_proved = proved;
+                    if (c.what.find("cut") != std::string::npos) {
+                        EXPECT_FALSE(proved) << "a cut file proven";
+                    }
                 } else {
                     EXPECT_EQ(proved, first_proved) << "heap fill " << fill;
                     EXPECT_EQ(form, first) << "heap fill " << fill;
