@@ -579,6 +579,9 @@ TEST_F(OwnForm, WritesTheBuiltFilesAsTheyAre)
 
 TEST_F(OwnForm, WritesEverySafeFontFileWithTheSameGlyphs)
 {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "the safe font files are made with Allegro's dat tool, which node cannot run";
+#endif
     for (const FontFile &f : write_safe_font_files(".", SCRATCH_DIR)) {
         SCOPED_TRACE(f.what);
         DATAFILE *original = load_datafile(f.path.c_str());

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef ALLEGRO_WINDOWS
+#ifdef ALLEGRO_WINDOWS
+#include <winalleg.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -305,6 +307,20 @@ std::vector<Lie> lies()
     all.push_back({"a byte after the picture's end", DATA_FILE_HELP_PICTURE, b});
     return all;
 }
+
+#ifdef ALLEGRO_WINDOWS
+// The copy that a trial's child reads goes with its last handle: after the trials nothing of this
+// process's is left in the temporary folder, and files in the form needed none.
+TEST_F(Trial, LeavesNoCopyOfAFileInTheTemporaryFolder)
+{
+    Bytes form;
+    double ms;
+    EXPECT_TRUE(proves(DATA_FILE_FONTS, not_in_form(DATA_FILE_FONTS, 400), form, ms));
+    const std::string ours = "tarvolin-" + std::to_string(GetCurrentProcessId()) + "-";
+    for (const fs::directory_entry &entry : fs::directory_iterator(fs::temp_directory_path()))
+        EXPECT_NE(entry.path().filename().string().rfind(ours, 0), 0u) << entry.path();
+}
+#endif
 
 // Whatever a child writes, the program takes only what its parser proves: each lie is refused,
 // and the same child writing the true form is proven.
