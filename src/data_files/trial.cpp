@@ -209,7 +209,8 @@ static void *load_font_and_end_after_the_last(PACKFILE *f, long size)
     end_trial(decoded, form);
 }
 
-// The library's loader of a datafile's objects, as load_datafile calls it after the magic.
+// The file's objects, loaded by the library's own loader of a datafile's objects as
+// load_datafile calls it after the magic, with the bounded font loader in the library's table.
 void decode_fonts(int input)
 {
     void *(*load_objects)(PACKFILE *, long) = nullptr;
@@ -223,11 +224,14 @@ void decode_fonts(int input)
         return;
     register_datafile_object(DAT_FONT, load_font_and_end_after_the_last, nullptr);
     PACKFILE *f = open_input(input, F_READ_PACKED);
-    if (!f || pack_mgetl(f) != DAT_MAGIC)
+    if (!f)
         return;
     // A file of fewer objects, or one whose load fails, comes back here.
-    if (DATAFILE *data = static_cast<DATAFILE *>(load_objects(f, 0)))
-        unload_datafile(data);
+    if (pack_mgetl(f) == DAT_MAGIC) {
+        if (DATAFILE *data = static_cast<DATAFILE *>(load_objects(f, 0)))
+            unload_datafile(data);
+    }
+    pack_fclose(f);
 }
 
 // The sides that the picture's header states, as the library's reader takes them: an OS/2
