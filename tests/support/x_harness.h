@@ -41,7 +41,8 @@ int wait_for_exit(Program &program, int timeout_ms);
 // SIGKILL for the program and every process it started, as a crash or the system ends them.
 void kill_program(Program &program);
 // Ends the program if it still runs, as a session's end does (SIGTERM), killing it where it has
-// not ended within END_MS; then removes the files of its stdout and stderr. The processes it started are killed first.
+// not ended within END_MS; then removes the files of its stdout and stderr. The processes it
+// started are killed first.
 enum { END_MS = 2000 };
 void end_program(Program &program);
 std::string read_file(const std::string &path);

@@ -548,12 +548,13 @@ TEST_F(OwnForm, EveryChangeOfAByteOfTheBuiltPictureIsRefusedOrLoadsAsItSays)
     };
     const auto start = std::chrono::steady_clock::now();
     Bytes flipped = file, stepped = file;
-    const size_t taken = sweep_changes(file, picture_form_is_proven, [&](const Bytes &b, size_t at) {
-        if (at < pixels)
-            EXPECT_TRUE(loads_as_said(b)) << "byte " << at;
-        else
-            (b[at] == (file[at] ^ 0xff) ? flipped : stepped)[at] = b[at];
-    });
+    const size_t taken =
+        sweep_changes(file, picture_form_is_proven, [&](const Bytes &b, size_t at) {
+            if (at < pixels)
+                EXPECT_TRUE(loads_as_said(b)) << "byte " << at;
+            else
+                (b[at] == (file[at] ^ 0xff) ? flipped : stepped)[at] = b[at];
+        });
     EXPECT_TRUE(picture_form_is_proven(flipped.data(), flipped.size()));
     EXPECT_TRUE(loads_as_said(flipped));
     EXPECT_TRUE(picture_form_is_proven(stepped.data(), stepped.size()));

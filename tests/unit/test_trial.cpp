@@ -227,12 +227,10 @@ TEST_F(Trial, RefusesFilesThatHarmTheLoaderOrProvesOnlyWhatLoadsAndKeepsTheChild
 #endif
 }
 
-// The seam of the tests below: the trial's child is this test program started again, and where
+// The seam of the test below: the trial's child is this test program started again, and where
 // the variable names a file it writes that file's bytes as its output in place of the decoding
-// (a child that lies), and where the other gives a byte it fills and frees blocks of many sizes
-// with it first (a heap that held something else before the decoding).
+// (a child that lies). The heap's seam is proof.h's.
 const char CHILD_WRITES[] = "TARVOLIN_TEST_CHILD_WRITES";
-const char CHILD_HEAP_FILL[] = "TARVOLIN_TEST_CHILD_HEAP_FILL";
 
 void set_variable(const char *name, const std::string &value)
 {
@@ -563,25 +561,12 @@ TEST_F(Trial, TheWorstFilesWithinTheBoundsCostTheChildAThirdOfItsTimeAtMost)
 
 #endif
 
-// The seam's side in the child (above): only a trial's child of this test program reads it.
-void act_as_a_seamed_child(int argc, char **argv)
+// The lying child's side of the seam (above): only a trial's child of this test program reads it.
+void write_in_place_of_the_child_if_asked(int argc, char **argv)
 {
     DataFileKind kind;
-    if (!read_trial_command(argc, argv, kind))
-        return;
-    if (const char *fill = std::getenv(CHILD_HEAP_FILL)) {
-        std::vector<void *> blocks;
-        for (size_t size = 8, i = 0; size < (size_t{1} << 20); size = size * 5 / 4 + 8, i++) {
-            for (int copies = 0; copies < 8; copies++) {
-                void *block = std::malloc(size);
-                std::memset(block, std::atoi(fill), size);
-                blocks.push_back(block);
-            }
-        }
-        for (size_t i = 0; i < blocks.size(); i += 2)
-            std::free(blocks[i]);
-    }
-    if (const char *output = std::getenv(CHILD_WRITES))
+    const char *output = std::getenv(CHILD_WRITES);
+    if (output && read_trial_command(argc, argv, kind))
         end_trial(true, read_bytes(output));
 }
 
@@ -589,7 +574,8 @@ void act_as_a_seamed_child(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    act_as_a_seamed_child(argc, argv);
+    write_in_place_of_the_child_if_asked(argc, argv);
+    fill_the_heap_if_asked(argc, argv);
     run_trial_if_asked(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     install_allegro(SYSTEM_NONE, &errno, atexit);
