@@ -15,8 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -221,13 +222,22 @@ TEST_F(Endings, ARunWithTheUsersOwnFilesWritesNoFile)
     end_program(program);
     const std::string calls = read_file(log);
     ASSERT_NE(calls.find("fonts.dat"), std::string::npos) << "no trace of the font file's read";
-    // What makes, renames or removes a name: a create, a link, a directory, a node.
-    const std::regex writes(
-        R"((^|\n)\d+ +(creat|mkdir|mkdirat|mknod|mknodat|rename|renameat|renameat2|link|linkat|symlink|symlinkat|unlink|unlinkat|rmdir)\(|O_CREAT|O_TMPFILE)");
-    std::smatch found;
-    EXPECT_FALSE(std::regex_search(calls, found, writes))
-        << "a file written: " << found.str() << "\n"
-        << calls;
+    // What makes, renames or removes a name: a create, a link, a directory, a node. Each line
+    // is a process id, spaces and the call.
+    const std::vector<std::string> writing_calls = {
+        "creat", "mkdir",  "mkdirat", "mknod",     "mknodat", "rename",   "renameat", "renameat2",
+        "link",  "linkat", "symlink", "symlinkat", "unlink",  "unlinkat", "rmdir"};
+    std::istringstream lines(calls);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t call = line.find_first_not_of(' ', line.find(' '));
+        const std::string name =
+            call == std::string::npos ? "" : line.substr(call, line.find('(', call) - call);
+        const bool writes =
+            std::find(writing_calls.begin(), writing_calls.end(), name) != writing_calls.end() ||
+            line.find("O_CREAT") != std::string::npos ||
+            line.find("O_TMPFILE") != std::string::npos;
+        EXPECT_FALSE(writes) << "a file written: " << line;
+    }
     remove_dir(dir);
 }
 
