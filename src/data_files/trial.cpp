@@ -234,15 +234,68 @@ void decode_fonts(int input)
     pack_fclose(f);
 }
 
+// The picture's codes, where it is coded in runs (BI_RLE8, BI_RLE4), walked as the library's
+// decoders walk them (bmp.c), which check no code against the bitmap's sides: a run, a stretch of
+// single pixels or a move that would write outside the bitmap (past a row's end, above its top or
+// below its bottom) is a refusal, as is a stream that ends before its end mark, which the
+// decoders would read on as runs of 255. The codes start where the palette's read ends.
+enum { BI_RLE8_CODES = 1, BI_RLE4_CODES = 2, WINDOWS_HEADERS_BYTES = 54 };
+static bool runs_within_picture(int input, int compression, uint32_t pixels_at, long w, long h)
+{
+    PACKFILE *f = open_input(input, F_READ);
+    if (!f)
+        return false;
+    const int32_t palette_bytes = static_cast<int32_t>(pixels_at - WINDOWS_HEADERS_BYTES);
+    bool within =
+        h > 0 && all_there(f, WINDOWS_HEADERS_BYTES + (palette_bytes > 0 ? palette_bytes : 0));
+    auto next = [&](int &value) {
+        value = pack_getc(f);
+        within = within && value != EOF;
+        return within;
+    };
+    for (long line = h - 1; within && line >= 0; line--) {
+        long pos = 0;
+        bool line_ends = false;
+        while (within && !line_ends) {
+            int count = 0, value = 0;
+            if (!next(count) || !next(value))
+                break;
+            if (count > 0) {
+                within = pos + count <= w && line >= 0 && line < h;
+                pos += count;
+            } else if (value == 0) {
+                line_ends = true;
+            } else if (value == 1) {
+                pack_fclose(f);
+                return true;
+            } else if (value == 2) {
+                int right = 0, up = 0;
+                if (next(right) && next(up)) {
+                    pos += right;
+                    line -= up;
+                }
+            } else {
+                within = pos + value <= w && line >= 0 && line < h &&
+                         all_there(f, compression == BI_RLE8_CODES ? value + value % 2
+                                                                   : (value + 3) / 4 * 2);
+                pos += value;
+            }
+            line_ends |= pos - 1 > w;
+        }
+    }
+    pack_fclose(f);
+    return within;
+}
+
 // The sides that the picture's header states, as the library's reader takes them: an OS/2
 // header (12 bytes) holds them in 16 bits, a Windows header in 32 bits, a height below 0 for a
-// picture stored from the top.
+// picture stored from the top; and a picture coded in runs, its codes.
 static bool picture_within_bounds(int input)
 {
     PACKFILE *f = open_input(input, F_READ);
     if (!f)
         return false;
-    unsigned char header[26] = {};
+    unsigned char header[34] = {};
     const long got = pack_fread(header, sizeof header, f);
     pack_fclose(f);
     auto le = [&](int at, int bytes) {
@@ -253,11 +306,14 @@ static bool picture_within_bounds(int input)
     };
     const bool os2 = le(14, 4) == 12;
     long long w = os2 ? le(18, 2) : static_cast<int32_t>(le(18, 4));
-    long long h = os2 ? le(20, 2) : static_cast<int32_t>(le(22, 4));
-    if (h < 0)
-        h = -h;
-    return got == static_cast<long>(sizeof header) && w > 0 && h > 0 && w <= PICTURE_MAX_SIDE &&
-           h <= PICTURE_MAX_SIDE && w * h <= PICTURE_MAX_PIXELS;
+    const long long stated_h = os2 ? le(20, 2) : static_cast<int32_t>(le(22, 4));
+    const long long h = stated_h < 0 ? -stated_h : stated_h;
+    if (got < (os2 ? 26 : 34) || w <= 0 || h <= 0 || w > PICTURE_MAX_SIDE || h > PICTURE_MAX_SIDE ||
+        w * h > PICTURE_MAX_PIXELS)
+        return false;
+    const int compression = os2 ? 0 : static_cast<int>(le(30, 4));
+    return (compression != BI_RLE8_CODES && compression != BI_RLE4_CODES) ||
+           runs_within_picture(input, compression, le(10, 4), w, stated_h);
 }
 
 // The picture's bytes as the library's BMP loader reads them, noting a read that comes short,

@@ -343,8 +343,8 @@ TEST_F(Trial, RefusesEveryOutputOfTheChildThatTheParserDoesNotProve)
 // The same file gives the same form from its child, or the same refusal, whatever the child's
 // heap held before it decoded (blocks filled with other bytes and freed), and whatever the
 // program's MALLOC_PERTURB_: every crafted font file, cuts of the font file and of the picture,
-// and a picture whose codes end before its last lines (on Windows, whose heap has no switch that
-// zeroes its blocks, the same heap twice).
+// a picture whose codes end before its last lines, and ones whose codes run outside it (on Windows,
+// whose heap has no switch that zeroes its blocks, the same heap twice).
 TEST_F(Trial, AFileDecodesToTheSameFormWhateverTheHeapHeldBefore)
 {
     struct Case {
@@ -390,6 +390,13 @@ TEST_F(Trial, AFileDecodesToTheSameFormWhateverTheHeapHeldBefore)
                      Bytes(1024, 0),
                      {16, 7, 0, 0, 0, 1}});
     cases.push_back({"an RLE picture that ends after its first line", DATA_FILE_HELP_PICTURE, rle});
+    // Codes that the library's decoder follows outside the bitmap, where what it overwrites
+    // decides what comes out: a run past the row's end, a move below the bottom row.
+    rle.resize(rle.size() - 6);
+    cases.push_back({"an RLE picture whose run goes past the row's end", DATA_FILE_HELP_PICTURE,
+                     cat({rle, {255, 7, 0, 1}})});
+    cases.push_back({"an RLE picture moved past its bottom row", DATA_FILE_HELP_PICTURE,
+                     cat({rle, {0, 2, 0, 20, 4, 7, 0, 1}})});
     int n = 200;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,8 +421,9 @@ TEST_F(Trial, AFileDecodesToTheSameFormWhateverTheHeapHeldBefore)
                 if (state++ == 0) {
                     first = form;
                     first_proved = proved;
-                    if (c.what.find("cut") != std::string::npos) {
-                        EXPECT_FALSE(proved) << "a cut file proven";
+                    if (c.what.find("cut") != std::string::npos ||
+                        c.what.find("past") != std::string::npos) {
+                        EXPECT_FALSE(proved) << "proven";
                     }
                 } else {
                     EXPECT_EQ(proved, first_proved) << "heap fill " << fill;
