@@ -1,19 +1,14 @@
 // bench_frames.cpp: what one frame of each screen costs against a bare frame that only clears
 // the back buffer and copies it, the least that a full-redraw frame can cost; and what entering
-// a screen costs, with the proof of its data file on its own.
-#include "data_files.h"
+// a screen costs, with the trial of its data file on its own.
 #include "frame_setup.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 static void frame_cost(benchmark::State &state, BenchScreen which)
 {
@@ -39,38 +34,21 @@ static void proof_cost(benchmark::State &state, DataFileKind kind)
         benchmark::DoNotOptimize(prove_file(kind, form));
 }
 
-// Taking in the largest file that any load takes in, the font file's bound: a file of zeros in
-// a folder of its own, read once and then refused by its magic.
-const char LARGEST_FOLDER[] = "bench-largest";
-
-static void largest_file_cost(benchmark::State &state)
+// Taking a file in: reading it once, as every load does before its proof.
+static void take_in_cost(benchmark::State &state, const char *name)
 {
-    std::vector<unsigned char> form;
-    if (chdir(LARGEST_FOLDER) != 0) {
-        state.SkipWithError("no folder for the largest file");
-        return;
+    const size_t max_bytes = size_t{FONT_FILE_MAX_BYTES};
+    for (auto _ : state) {
+        std::vector<unsigned char> bytes;
+        if (!read_regular_file(name, max_bytes, bytes)) {
+            state.SkipWithError("the file could not be taken in");
+            break;
+        }
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(prove_file(DATA_FILE_FONTS, form));
-    if (chdir("..") != 0)
-        state.SkipWithError("cannot go back from the largest file's folder");
 }
 
-static bool write_largest_file()
-{
-    const std::string path = std::string(LARGEST_FOLDER) + "/" + FONT_FILE;
-    if (mkdir(LARGEST_FOLDER, 0700) != 0 && errno != EEXIST)
-        return false;
-    std::FILE *largest = std::fopen(path.c_str(), "wb");
-    return largest && std::fseek(largest, FONT_FILE_MAX_BYTES - 1, SEEK_SET) == 0 &&
-           std::fputc(0, largest) != EOF && std::fclose(largest) == 0;
-}
-
-static void remove_largest_file()
-{
-    std::remove((std::string(LARGEST_FOLDER) + "/" + FONT_FILE).c_str());
-    rmdir(LARGEST_FOLDER);
-}
+// The largest file that any load takes in, the font file's bound, in the working directory.
+const char LARGEST_FILE[] = "bench-largest.dat";
 
 // Keeps each benchmark's time per frame for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -100,10 +78,13 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("proof hilf.bmp", proof_cost, DATA_FILE_HELP_PICTURE)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("take in the largest file", largest_file_cost)
-        ->Unit(benchmark::kMillisecond);
-    if (!write_largest_file()) {
-        std::fprintf(stderr, "bench_frames: cannot write %s/%s\n", LARGEST_FOLDER, FONT_FILE);
+    for (const char *name : {FONT_FILE, HELP_PICTURE_FILE, LARGEST_FILE})
+        benchmark::RegisterBenchmark((std::string("take in ") + name).c_str(), take_in_cost, name)
+            ->Unit(benchmark::kMillisecond);
+    std::FILE *largest = std::fopen(LARGEST_FILE, "wb");
+    if (!largest || std::fseek(largest, FONT_FILE_MAX_BYTES - 1, SEEK_SET) != 0 ||
+        std::fputc(0, largest) == EOF || std::fclose(largest) != 0) {
+        std::fprintf(stderr, "bench_frames: cannot write %s\n", LARGEST_FILE);
         return 1;
     }
     benchmark::Initialize(&argc, argv);
@@ -114,7 +95,7 @@ int main(int argc, char **argv)
     for (int s = BENCH_MENU; s < BENCH_COUNT; s++)
         std::printf("  %-7s %.2f x\n", BENCH_SCREEN_NAMES[s],
                     reporter.times[BENCH_SCREEN_NAMES[s]] / bare);
-    remove_largest_file();
+    std::remove(LARGEST_FILE);
     finish_frame_setup();
     return 0;
 }

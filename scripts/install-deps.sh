@@ -32,6 +32,7 @@ need_test=(
     xvfb libx11-dev libxtst-dev        # an X server of the tests' own and real input
     libxres-dev                        # which process owns a window, to raise its input thread
     valgrind                           # instruction counts in the benchmarks
+    strace                             # that a run creates, renames or removes no file
     file lintian devscripts git        # the package: its program, lintian, hardening-check, the commit
     blhc licensecheck                  # its build logs' flags, its copyright file against the source
     autopkgtest                        # the source package's tests against its built packages

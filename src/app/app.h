@@ -24,6 +24,13 @@ void remove_window_image_at_the_end();
 // page keeps it where a screen reader announces it, and hands on only a text that changed. The
 // desktop platforms, whose window has no such place, do nothing with it.
 void tell_screen_text(const char *text);
+// The signals that end a process: held from before allegro_init until the window's image is
+// marked to go, so that none ends a run that would leave it; take_signals_back_from_library,
+// right after allegro_init, gives the signals that the library's driver took their actions from
+// before it, so that each ends the program as it ends any process.
+void hold_ending_signals();
+void take_signals_back_from_library();
+void release_ending_signals();
 
 void init_system(int card, int width, int height);
 // Answers true as all bits set, not 1, where the mode is set, and 0 where it is not: a caller

@@ -41,3 +41,8 @@ void set_window_identity() {}
 
 // The canvas's pixels are the page's, which go with it.
 void remove_window_image_at_the_end() {}
+
+// No signal ends a window program of Windows, nor the page.
+void hold_ending_signals() {}
+void take_signals_back_from_library() {}
+void release_ending_signals() {}

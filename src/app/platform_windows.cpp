@@ -19,3 +19,8 @@ void set_window_identity() {}
 
 // The window's image is the process's own memory, which goes with it.
 void remove_window_image_at_the_end() {}
+
+// No signal ends a window program of Windows, nor the page.
+void hold_ending_signals() {}
+void take_signals_back_from_library() {}
+void release_ending_signals() {}

@@ -1,15 +1,18 @@
 // platform_x11.cpp: what the Linux program's bringing up takes from X11: what the window system
 // learns of the program before its window exists (its class and icon), the message when no
-// display can be had, how a message reaches the user while the library is not running, and that
-// the window's image shared with the server goes with the process.
+// display can be had, how a message reaches the user while the library is not running, that
+// the window's image shared with the server goes with the process, and that the signals end it
+// as they end any process.
 #include "app.h"
 
 #include "icon.h"
 
 #include <xalleg.h>
 
+#include <pthread.h>
 #include <sys/shm.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -90,3 +93,41 @@ void remove_window_image_at_the_end()
     if (_xwin.use_shm)
         shmctl(_xwin.shminfo.shmid, IPC_RMID, nullptr);
 }
+
+// The signals whose default action ends the process, each of which the program leaves to end it
+// so: with nothing of the run's on a disk and the window's image marked to go, there is nothing
+// to undo, and a handler of its own would only add a frame for the signal to interrupt. The real-
+// time signals end it as well; the C library keeps the first of them for itself.
+static const int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM,   SIGPIPE, SIGALRM,
+                                     SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,   SIGXCPU, SIGXFSZ,
+                                     SIGPOLL, SIGSYS,  SIGTRAP,   SIGSTKFLT, SIGPWR};
+// The signals that the library's X11 driver takes in allegro_init, for a handler that shuts the
+// library down from whatever frame the signal interrupted: an abort where that frame holds the
+// library's lock, a crash where it holds the X connection, a wait for the lock for good. Each
+// gets back what it had before; faults (SIGSEGV and the like) stay crashes, with no shut-down
+// to hang in.
+static const int LIBRARY_SIGNALS[] = {SIGABRT, SIGFPE, SIGILL, SIGSEGV, SIGTERM, SIGINT, SIGQUIT};
+
+static struct sigaction actions_before_library[sizeof LIBRARY_SIGNALS / sizeof *LIBRARY_SIGNALS];
+static sigset_t mask_before_hold;
+
+void hold_ending_signals()
+{
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : ENDING_SIGNALS)
+        sigaddset(&ending, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; signal++)
+        sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, &mask_before_hold);
+    for (size_t i = 0; i < sizeof LIBRARY_SIGNALS / sizeof *LIBRARY_SIGNALS; i++)
+        sigaction(LIBRARY_SIGNALS[i], nullptr, &actions_before_library[i]);
+}
+
+void take_signals_back_from_library()
+{
+    for (size_t i = 0; i < sizeof LIBRARY_SIGNALS / sizeof *LIBRARY_SIGNALS; i++)
+        sigaction(LIBRARY_SIGNALS[i], &actions_before_library[i], nullptr);
+}
+
+void release_ending_signals() { pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr); }

@@ -29,13 +29,14 @@ int open_graphics_mode(int card, int width, int height)
 void init_system(int card, int width, int height)
 {
     set_window_identity();
-    if (allegro_init() != 0)
-        fatal_error(NO_DISPLAY_MESSAGE);
-    remove_private_folder_at_the_end();
-    system_running = true;
     // A signal while the mode is set would end the run before the window's image is marked to
-    // go with it.
+    // go with it; one during allegro_init would meet the library's handler.
     hold_ending_signals();
+    const int started = allegro_init();
+    take_signals_back_from_library();
+    if (started != 0)
+        fatal_error(NO_DISPLAY_MESSAGE);
+    system_running = true;
     if (!open_graphics_mode(card, width, height))
         fatal_error("Grafikmodus konnte nicht gesetzt werden");
     remove_window_image_at_the_end();

@@ -1,11 +1,13 @@
 // data_files.cpp: taking the font file and the help picture in, proving them in the program's
-// own form, and loading the proven bytes; unusable ones come back as null.
+// own form, and loading the proven bytes from memory; unusable ones come back as null.
 #include "data_files.h"
 
 #include "own_form.h"
-#include "private_copy.h"
+
+#include <allegro/internal/aintern.h>
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 const char FONT_FILE[] = "fonts.dat";
@@ -44,65 +46,53 @@ static bool starts_as_picture(const std::vector<unsigned char> &bytes)
 
 // By DataFileKind: file, bound, magic, parser, the child's decoder, the trial's word.
 const DataFileFacts DATA_FILES[DATA_FILE_KINDS] = {
-    {FONT_FILE, FONT_FILE_MAX_BYTES, starts_as_font_file, font_form_is_sound, decode_fonts,
+    {FONT_FILE, FONT_FILE_MAX_BYTES, starts_as_font_file, font_form_is_proven, decode_fonts,
      "fonts"},
-    {HELP_PICTURE_FILE, PICTURE_FILE_MAX_BYTES, starts_as_picture, picture_form_is_sound,
+    {HELP_PICTURE_FILE, PICTURE_FILE_MAX_BYTES, starts_as_picture, picture_form_is_proven,
      decode_picture, "picture"},
 };
 static_assert(DATA_FILE_FONTS == 0 && DATA_FILE_HELP_PICTURE == 1, "DATA_FILES's order");
 
-// The last file of each kind that a trial proved in this run, by the length and the FNV-1a hash
-// of its bytes, and its form: the same bytes again need no second trial. Bytes that only share
-// the hash would get a form proven for others, which harms nothing; the file's bytes are not
-// held for the run.
+// The last file of each kind that a trial proved in this run, by all its bytes, and its form:
+// the same bytes again need no second trial. Only the same bytes are known again; a hash of them
+// could be matched by other bytes made to match it. A file longer than KNOWN_FILE_MAX_BYTES (a
+// font file with large objects after its fonts) is not held for the run: it is tried at every
+// load.
+const size_t KNOWN_FILE_MAX_BYTES = PICTURE_FILE_MAX_BYTES;
 static struct {
     bool known;
-    size_t size;
-    uint64_t hash;
+    std::vector<unsigned char> bytes;
     std::vector<unsigned char> form;
 } known_files[DATA_FILE_KINDS];
 
-static uint64_t hash_of(const std::vector<unsigned char> &bytes)
-{
-    uint64_t hash = 0xcbf29ce484222325u;
-    for (unsigned char b : bytes)
-        hash = (hash ^ b) * 0x100000001b3u;
-    return hash;
-}
-
-// A file taken in: the hash of its bytes, and either its proven form or its trial, started on
-// the private copy of the bytes (null where it could not be started).
+// A file taken in: its bytes, and either its proven form or its trial (null where none could be
+// started).
 struct Proof {
-    size_t size;
-    uint64_t hash;
+    std::vector<unsigned char> bytes;
     std::vector<unsigned char> form;
     bool proven;
     Trial *trial;
 };
 
 // Reads the kind's file once. Bytes in the program's form are proven as they are, bytes proven
-// before by their form; any others go into the private folder for their trial.
+// before by their form; any others go to their trial.
 static Proof take_in(DataFileKind kind)
 {
-    remove_private_folder_at_the_end();
     const DataFileFacts &file = DATA_FILES[kind];
-    Proof proof = {0, 0, {}, false, nullptr};
+    Proof proof = {{}, {}, false, nullptr};
     std::vector<unsigned char> bytes;
     if (!read_regular_file(file.name, file.max_bytes, bytes) || !file.starts_right(bytes))
         return proof;
-    if (file.form_is_sound(bytes.data(), bytes.size())) {
+    if (file.form_is_proven(bytes.data(), bytes.size())) {
         proof.form = std::move(bytes);
         proof.proven = true;
-        return proof;
-    }
-    proof.size = bytes.size();
-    proof.hash = hash_of(bytes);
-    if (known_files[kind].known && known_files[kind].size == proof.size &&
-        known_files[kind].hash == proof.hash) {
+    } else if (known_files[kind].known && known_files[kind].bytes == bytes) {
         proof.form = known_files[kind].form;
         proof.proven = true;
-    } else if (write_private_copy(file.name, bytes)) {
-        proof.trial = start_trial(kind);
+    } else {
+        proof.trial = start_trial(kind, bytes);
+        if (bytes.size() <= KNOWN_FILE_MAX_BYTES)
+            proof.bytes = std::move(bytes);
     }
     return proof;
 }
@@ -110,13 +100,12 @@ static Proof take_in(DataFileKind kind)
 // The child's output counts only where the parser proves it.
 static bool finish(DataFileKind kind, Proof &proof, std::vector<unsigned char> &form)
 {
-    const DataFileFacts &file = DATA_FILES[kind];
     if (!proof.proven && proof.trial) {
-        std::vector<unsigned char> output;
-        const bool decoded = trial_output(proof.trial, output);
-        remove_private_copy(file.name);
-        if (decoded && file.form_is_sound(output.data(), output.size())) {
-            known_files[kind] = {true, proof.size, proof.hash, output};
+        std::vector<unsigned char> output, bytes = std::move(proof.bytes);
+        if (trial_output(proof.trial, output) &&
+            DATA_FILES[kind].form_is_proven(output.data(), output.size())) {
+            if (!bytes.empty())
+                known_files[kind] = {true, std::move(bytes), output};
             proof.form = std::move(output);
             proof.proven = true;
         }
@@ -143,6 +132,105 @@ void start_font_file_trial()
     font_proof_ahead.started = true;
 }
 
+// Proven bytes, read by the library's loaders from the program's memory: a packfile of the
+// library's over them, which reads no further than they go.
+struct MemoryRead {
+    const unsigned char *data;
+    long size, at;
+};
+
+static int memory_getc(void *userdata)
+{
+    MemoryRead &m = *static_cast<MemoryRead *>(userdata);
+    return m.at < m.size ? m.data[m.at++] : EOF;
+}
+
+static int memory_ungetc(int c, void *userdata)
+{
+    MemoryRead &m = *static_cast<MemoryRead *>(userdata);
+    if (m.at == 0 || m.data[m.at - 1] != c)
+        return EOF;
+    m.at--;
+    return c;
+}
+
+static long memory_fread(void *p, long n, void *userdata)
+{
+    MemoryRead &m = *static_cast<MemoryRead *>(userdata);
+    const long given = n < m.size - m.at ? n : m.size - m.at;
+    std::memcpy(p, m.data + m.at, given);
+    m.at += given;
+    return given;
+}
+
+static int memory_fseek(void *userdata, int offset)
+{
+    MemoryRead &m = *static_cast<MemoryRead *>(userdata);
+    if (offset < 0 || offset > m.size - m.at)
+        return -1;
+    m.at += offset;
+    return 0;
+}
+
+static int memory_putc(int, void *) { return EOF; }
+static long memory_fwrite(const void *, long, void *) { return 0; }
+static int memory_feof(void *userdata)
+{
+    const MemoryRead &m = *static_cast<MemoryRead *>(userdata);
+    return m.at >= m.size;
+}
+static int memory_ferror(void *) { return 0; }
+static int memory_fclose(void *) { return 0; }
+
+static const PACKFILE_VTABLE MEMORY_READ = {memory_fclose, memory_getc, memory_ungetc,
+                                            memory_fread,  memory_putc, memory_fwrite,
+                                            memory_fseek,  memory_feof, memory_ferror};
+
+// The library's own loader of a font object, as load_datafile calls it.
+static void *(*font_object_loader())(PACKFILE *, long)
+{
+    for (int i = 0; i < MAX_DATAFILE_TYPES; i++) {
+        if (_datafile_type[i].type == DAT_FONT)
+            return _datafile_type[i].load;
+    }
+    return nullptr;
+}
+
+// A packfile over memory holds no chunks, so the fonts are loaded as load_datafile loads the
+// objects of a file in the form: each by the library's font loader, over its chunk, into an
+// object list of the library's own allocation, which unload_datafile frees.
+static DATAFILE *load_font_form(const std::vector<unsigned char> &form)
+{
+    void *(*load)(PACKFILE *, long) = font_object_loader();
+    DATAFILE *data =
+        static_cast<DATAFILE *>(_al_malloc(sizeof(DATAFILE) * (FONT_OBJECTS_NEEDED + 1)));
+    if (!load || !data) {
+        _al_free(data);
+        return nullptr;
+    }
+    for (int i = 0; i <= FONT_OBJECTS_NEEDED; i++)
+        data[i] = {nullptr, DAT_END, 0, nullptr};
+    // The form's objects follow its two magics and its count; each is its type and its chunk's
+    // two sizes, then the chunk.
+    size_t at = 12;
+    for (int i = 0; i < FONT_OBJECTS_NEEDED; i++) {
+        const long size = static_cast<long>(big_endian(form, at + 4));
+        at += 12;
+        MemoryRead chunk = {form.data() + at, size, 0};
+        PACKFILE *f = pack_fopen_vtable(&MEMORY_READ, &chunk);
+        void *font = f ? load(f, size) : nullptr;
+        if (f)
+            pack_fclose(f);
+        if (!font) {
+            unload_datafile(data);
+            return nullptr;
+        }
+        data[i] = {font, DAT_FONT, size, nullptr};
+        at += size;
+    }
+    return data;
+}
+
 DATAFILE *load_font_file()
 {
     std::vector<unsigned char> form;
@@ -153,29 +241,19 @@ DATAFILE *load_font_file()
     } else {
         proven = prove_file(DATA_FILE_FONTS, form);
     }
-    // The proven bytes, written as the private copy, are what the library's loader reads, by the
-    // copy's name, in the private folder.
-    DATAFILE *data = nullptr;
-    if (proven && write_private_copy(FONT_FILE, form)) {
-        if (enter_private_folder()) {
-            data = load_datafile(FONT_FILE);
-            leave_private_folder();
-        }
-        remove_private_copy(FONT_FILE);
-    }
-    return data;
+    return proven ? load_font_form(form) : nullptr;
 }
 
 BITMAP *load_help_picture()
 {
     std::vector<unsigned char> form;
-    BITMAP *picture = nullptr;
-    if (prove_file(DATA_FILE_HELP_PICTURE, form) && write_private_copy(HELP_PICTURE_FILE, form)) {
-        if (enter_private_folder()) {
-            picture = load_bitmap(HELP_PICTURE_FILE, nullptr);
-            leave_private_folder();
-        }
-        remove_private_copy(HELP_PICTURE_FILE);
-    }
-    return picture;
+    if (!prove_file(DATA_FILE_HELP_PICTURE, form))
+        return nullptr;
+    MemoryRead picture = {form.data(), static_cast<long>(form.size()), 0};
+    PACKFILE *f = pack_fopen_vtable(&MEMORY_READ, &picture);
+    if (!f)
+        return nullptr;
+    BITMAP *loaded = load_bmp_pf(f, nullptr);
+    pack_fclose(f);
+    return loaded;
 }

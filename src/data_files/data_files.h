@@ -27,29 +27,13 @@ DATAFILE *load_font_file();
 // Loads the help picture; answers null when the file is missing or unusable.
 BITMAP *load_help_picture();
 
-// Makes the program's end take the private folder with it: its exit, and on POSIX systems
-// SIGTERM, SIGINT and SIGHUP, which end it at once, as they would without a handler, in place
-// of the library's handlers, which would shut the library down over whatever frame the signal
-// interrupted (an abort, or a wait for a lock that frame holds). The start-up calls it right
-// after allegro_init; the first load calls it for any other program.
-void remove_private_folder_at_the_end();
-// Hold back those signals (on POSIX systems) from a step of the start that one of them must not
-// cut in two, and let them come again: one held meanwhile ends the program at the release.
-void hold_ending_signals();
-void release_ending_signals();
-
-// Removes the private folders that killed runs of the user left in the place that holds this
-// run's (on POSIX systems; Windows leaves them to the clean-up of the user's temporary folder).
-// The menu calls it once its first frame shows, so that the start waits on no listing of /tmp.
-void remove_stale_private_folders();
-
 // Where the program was started as a trial's child (`--trial fonts|picture`), does the trial and
 // ends there; otherwise it notes what starts a child and returns. Every program that loads the
 // data files calls it first in main.
 void run_trial_if_asked(int argc, char **argv);
 
 // The limits: a file that states more than one of them is refused, at once, on every machine
-// ("refused beyond"). Each is far above what a sound file needs, and low enough that the trial's
+// ("refused beyond"). Each is far above what a usable file needs, and low enough that the trial's
 // child does all the work that a file within them asks for, on the slowest machine that the
 // program supports, within a third of its processor time (docs/data-files.md gives the
 // measurements).
@@ -70,9 +54,10 @@ enum {
     DATAFILE_MAX_PROPERTIES = 256,
     DATAFILE_MAX_PROPERTY_BYTES = 1 << 16
 };
-// The trial child's caps: it is ended beyond them. Its time is counted in processor seconds,
-// which a busy machine does not stretch, with a far longer bound in seconds of the clock for a
-// child that waits without working.
+// The trial child's caps: it is ended beyond them. Its work is counted in processor seconds,
+// which a busy machine does not stretch, by the child's own limit; its whole trial in seconds of
+// the program's own running (a stop of the program, as by Ctrl+Z of its job, does not count), by
+// the program, which ends a child that has not finished by then, in whatever state it is.
 enum { TRIAL_MEMORY_MIB = 512, TRIAL_CPU_SECONDS = 3, TRIAL_WALL_SECONDS = 30 };
 
 // The program's own form of its data files (own_form.h), each limit refused beyond. A glyph's
@@ -106,11 +91,11 @@ struct DataFileFacts {
     // Plainly a file of the kind, by its magic, or plainly none.
     bool (*starts_right)(const std::vector<unsigned char> &bytes);
     // The program's parser of its own form (own_form.h).
-    bool (*form_is_sound)(const unsigned char *bytes, size_t size);
-    // What the trial's child does in the private folder: loads the file `name` with the
-    // library's loader, within the limits, and ends the trial with it in the program's form
-    // (end_trial); it returns where it refuses the file.
-    void (*decode)();
+    bool (*form_is_proven)(const unsigned char *bytes, size_t size);
+    // What the trial's child does: loads the file's bytes, which it reads from the descriptor
+    // `input` (trial_input), with the library's loader, within the limits, and ends the trial
+    // with them in the program's form (end_trial); it returns where it refuses the file.
+    void (*decode)(int input);
     // The kind's word on the command line of the trial's child.
     const char *trial_word;
 };
@@ -121,33 +106,40 @@ extern const DataFileFacts DATA_FILES[DATA_FILE_KINDS];
 extern const char TRIAL_FLAG[];
 bool read_trial_command(int argc, char **argv, DataFileKind &kind);
 
-void decode_fonts();
-void decode_picture();
+void decode_fonts(int input);
+void decode_picture(int input);
 
 // Every load takes its file in first: it reads the kind's file from the working directory once,
 // only as a regular file within the kind's bound, and refuses at once what is plainly no such
-// file (its magic). Bytes already in the program's form are proven as they are; others go into
-// a folder of the run's own, which no other user can change, where the trial's child decodes
-// them (private_copy.h). What the parser proves is written there as the copy that the program
-// loads. The folder goes at the program's end.
+// file (its magic). Bytes already in the program's form are proven as they are; others go to the
+// trial's child, which decodes them. What the parser proves the library's loaders load from the
+// program's memory. Nothing is written to a disk but, on Windows, the copy that a trial's child
+// reads, which goes with its last handle.
+
+// Reads the file `name` of the working directory whole, once, where it is a regular file of at
+// most `max_bytes`, which the reads deliver in exactly the length that the file system states.
+// Anything else (missing, a FIFO, a device, a directory, longer, shorter or longer than stated)
+// answers false, without a read or an open that could wait (read_file_posix.cpp,
+// read_file_windows.cpp).
+bool read_regular_file(const char *name, size_t max_bytes, std::vector<unsigned char> &bytes);
 
 // The kind's file taken in and proven: `form` holds the proven bytes; false where the file is
 // missing, plainly no such file, refused by its trial or by the parser. A file proven once in a
 // run is not tried again while its bytes are the same.
 bool prove_file(DataFileKind kind, std::vector<unsigned char> &form);
 
-// The trial of the file taken in last, in two steps, so that the child works while the program
-// goes on: start_trial answers null where no child could be started; trial_output waits for the
-// child's end (or its caps) and answers what it wrote, within the kind's bound, where it ended
-// cleanly, and false for null (trial_posix.cpp, trial_windows.cpp). In the browser, which has no
-// child and carries only the page's own files in the form, every trial is refused
-// (trial_browser.cpp).
+// The trial of a file's bytes, in two steps, so that the child works while the program goes on:
+// start_trial gives the child the bytes and answers null where no child could be started;
+// trial_output waits for the child's end, within the trial's bound, and answers what it wrote,
+// within the kind's bound, where it ended cleanly, and false for null (trial_posix.cpp,
+// trial_windows.cpp). In the browser, which has no child and carries only the page's own files
+// in the form, every trial is refused (trial_browser.cpp).
 struct Trial;
-Trial *start_trial(DataFileKind kind);
+Trial *start_trial(DataFileKind kind, const std::vector<unsigned char> &bytes);
 bool trial_output(Trial *trial, std::vector<unsigned char> &form);
-// What the trial's child does once the library is up, in the private folder: it loads as the
-// program does (8-bit colour, the default palette), decodes the kind's file and ends.
-[[noreturn]] void trial_work(DataFileKind kind);
+// What the trial's child does once the library is up: it loads as the program does (8-bit
+// colour, the default palette), decodes the bytes that it reads from `input` and ends.
+[[noreturn]] void trial_work(DataFileKind kind, int input);
 // Ends the trial's child: a child that decoded its file writes `form` to the program (which
 // reads no more than the kind's bound) and ends cleanly; any other ends as a refusal.
 [[noreturn]] void end_trial(bool decoded, const std::vector<unsigned char> &form);

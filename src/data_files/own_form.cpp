@@ -268,23 +268,23 @@ bool put_font(std::vector<unsigned char> &out, FONT *f)
 }
 
 // The writers leave `out` empty where they answer false.
-bool written(std::vector<unsigned char> &out, bool sound)
+bool written(std::vector<unsigned char> &out, bool in_form)
 {
-    if (!sound)
+    if (!in_form)
         out.clear();
-    return sound;
+    return in_form;
 }
 
 } // namespace
 
-bool font_form_is_sound(const unsigned char *bytes, size_t size)
+bool font_form_is_proven(const unsigned char *bytes, size_t size)
 {
     Reader r = {bytes, size, 0, true};
     uint64_t spent = 0;
     return skip_datafile(r, spent);
 }
 
-bool picture_form_is_sound(const unsigned char *bytes, size_t size)
+bool picture_form_is_proven(const unsigned char *bytes, size_t size)
 {
     Reader r = {bytes, size, 0, true};
     uint64_t spent = 0;
@@ -309,7 +309,7 @@ bool write_font_form(const DATAFILE *data, std::vector<unsigned char> &out)
         put_be(out, font.size(), 4);
         out.insert(out.end(), font.begin(), font.end());
     }
-    return written(out, font_form_is_sound(out.data(), out.size()));
+    return written(out, font_form_is_proven(out.data(), out.size()));
 }
 
 bool write_picture_form(BITMAP *picture, std::vector<unsigned char> &out)
@@ -341,5 +341,5 @@ bool write_picture_form(BITMAP *picture, std::vector<unsigned char> &out)
             out.push_back(getpixel(picture, x, y));
         out.insert(out.end(), row - w, 0);
     }
-    return written(out, picture_form_is_sound(out.data(), out.size()));
+    return written(out, picture_form_is_proven(out.data(), out.size()));
 }

@@ -16,8 +16,8 @@
 //   (the program ignores it), rows padded to 4 bytes, nothing after the pixels.
 // A file that the parser takes is one that load_datafile or load_bitmap loads whole, without a
 // read past its end and within FORM_MAX_ALLOCATION_BYTES, into what its bytes say.
-bool font_form_is_sound(const unsigned char *bytes, size_t size);
-bool picture_form_is_sound(const unsigned char *bytes, size_t size);
+bool font_form_is_proven(const unsigned char *bytes, size_t size);
+bool picture_form_is_proven(const unsigned char *bytes, size_t size);
 
 // What the trial's child writes after Allegro has loaded the user's file: the form of objects
 // 0 and 1 of `data` (false when they are no fonts or do not fit the form's limits), and of an

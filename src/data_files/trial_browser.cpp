@@ -1,12 +1,12 @@
 // trial_browser.cpp: trying a data file in the browser, where no child can be had: the page
 // carries only its own data files, made in the program's form, which the parser proves as they
-// are; a file in any other form is refused. The file is taken in by private_copy_posix.cpp, over
+// are; a file in any other form is refused. The file is read in by read_file_posix.cpp, over
 // emscripten's file system in memory.
 #include "data_files.h"
 
 #include <unistd.h>
 
-Trial *start_trial(DataFileKind) { return nullptr; }
+Trial *start_trial(DataFileKind, const std::vector<unsigned char> &) { return nullptr; }
 
 bool trial_output(Trial *, std::vector<unsigned char> &) { return false; }
 

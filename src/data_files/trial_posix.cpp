@@ -1,14 +1,15 @@
 // trial_posix.cpp: trying a data file on POSIX systems: the trial's child, the program's own
-// executable started again as `--trial KIND` in the private folder, capped by resource limits,
-// ended by signals at its limits; it writes the file's form into a pipe, which the program reads
-// within the kind's bound, and its end is read by waitpid. The command's words are built and
-// read here only. The file is taken in by private_copy_posix.cpp.
+// executable started again as `--trial KIND`, capped by resource limits; its standard input is
+// a sealed memory file of the file's bytes, which nothing can change and which has no name in
+// any folder, and it writes the file's form into a pipe, which the program reads within the
+// kind's bound and the trial's, ending a child that is not done by then. The command's words are
+// built and read here only.
 #include "data_files.h"
 
-#include "private_copy.h"
-
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +20,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
 
 extern char **environ;
@@ -38,18 +41,24 @@ int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile
 static const char SELF[] = "/proc/self/exe";
 static char executable[PATH_MAX + 1];
 
-// Memory that the library reads before it writes it (the last bytes of the unpacker's ring)
-// reads as zero in the child, so that a file decodes to the same form on every run: glibc fills
-// each allocation with the byte MALLOC_PERTURB_ gives, xor 0xff; the sanitizers' allocator with
-// malloc_fill_byte, up to max_malloc_fill_size bytes of each.
-static const char *const ZEROED_ALLOCATIONS[] = {"MALLOC_PERTURB_=255"};
+// Memory that the library reads before it writes it (the last bytes of the unpacker's ring, the
+// lines of a picture that its codes leave out) reads as zero in the child, so that a file
+// decodes to the same form on every run, whatever the heap held before: glibc fills each
+// allocation with the byte MALLOC_PERTURB_ gives, xor 0xff, but not one that its per-thread
+// cache hands out again, which the tunable turns off; the sanitizers' allocator fills with
+// malloc_fill_byte, up to max_malloc_fill_size bytes of each, more than the child may hold. The
+// program's own values of these variables give way to them.
+static const char *const ZEROED_ALLOCATIONS[] = {"MALLOC_PERTURB_=255",
+                                                 "GLIBC_TUNABLES=glibc.malloc.tcache_count=0"};
 #ifdef __SANITIZE_ADDRESS__
 static const char SANITIZER_OPTIONS[] = "ASAN_OPTIONS";
 static const char ZEROED_SANITIZER_ALLOCATIONS[] =
-    "malloc_fill_byte=0:max_malloc_fill_size=1048576";
+    "malloc_fill_byte=0:max_malloc_fill_size=1073741824";
 #endif
 
-enum { CHILD_REFUSES = 1, CHILD_OVER_CAP = 3, READ_BLOCK = 1 << 16 };
+// The trial's bound is counted in slices of the program's clock: a slice counts no more than its
+// own length, so a stop of the program, which stretches one slice, does not count.
+enum { CHILD_REFUSES = 1, CHILD_OVER_CAP = 3, READ_BLOCK = 1 << 16, SLICE_MS = 100 };
 
 static rlim_t mapped_bytes()
 {
@@ -91,9 +100,9 @@ static void cap_memory()
 #endif
 }
 
-// The child starts in the private folder, where the copy has the file's own name, with its
-// standard output the pipe to the program and its standard error /dev/null (the C library's
-// last words, "double free ...", are not the user's business).
+// The child starts with its standard input the memory file, its standard output the pipe to the
+// program and its standard error /dev/null (the C library's last words, "double free ...", are
+// not the user's business).
 void run_trial_if_asked(int argc, char **argv)
 {
     const ssize_t length = readlink(SELF, executable, PATH_MAX);
@@ -108,13 +117,26 @@ void run_trial_if_asked(int argc, char **argv)
     // A child that dies leaves no core file.
     const rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    // SIGXCPU at the processor-time limit, SIGKILL a second later; SIGALRM on the clock's.
+    // SIGXCPU at the processor-time limit, SIGKILL a second later. The time of the clock is the
+    // program's to bound.
     const rlimit processor = {TRIAL_CPU_SECONDS, TRIAL_CPU_SECONDS + 1};
     setrlimit(RLIMIT_CPU, &processor);
-    alarm(TRIAL_WALL_SECONDS);
     if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0)
         _exit(CHILD_REFUSES);
-    trial_work(kind);
+    trial_work(kind, STDIN_FILENO);
+}
+
+static bool write_all(int fd, const std::vector<unsigned char> &bytes)
+{
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        if (n > 0)
+            written += n;
+        else if (!(n < 0 && errno == EINTR))
+            return false;
+    }
+    return true;
 }
 
 void end_trial(bool decoded, const std::vector<unsigned char> &form)
@@ -128,12 +150,27 @@ struct Trial {
     DataFileKind kind;
 };
 
+// Whether the environment's entry `v` sets the variable that `setting` sets.
+static bool same_variable(const char *v, const char *setting)
+{
+    const size_t name = std::strchr(setting, '=') - setting + 1;
+    return std::strncmp(v, setting, name) == 0;
+}
+
 // The child's environment: the program's, with zeroed allocations.
 static std::vector<std::string> child_environment()
 {
     std::vector<std::string> variables;
-    for (char **v = environ; *v; v++)
-        variables.push_back(*v);
+    for (char **v = environ; *v; v++) {
+        bool replaced = false;
+        for (const char *zeroed : ZEROED_ALLOCATIONS)
+            replaced |= same_variable(*v, zeroed);
+#ifdef __SANITIZE_ADDRESS__
+        replaced |= same_variable(*v, "ASAN_OPTIONS=");
+#endif
+        if (!replaced)
+            variables.push_back(*v);
+    }
     for (const char *zeroed : ZEROED_ALLOCATIONS)
         variables.push_back(zeroed);
 #ifdef __SANITIZE_ADDRESS__
@@ -145,8 +182,8 @@ static std::vector<std::string> child_environment()
 }
 
 // The child starts with every signal at its default action and none blocked, whatever the
-// program has made of them.
-static bool spawn_child(DataFileKind kind, int output, pid_t &child)
+// program has made of them, in the program's working directory.
+static bool spawn_child(DataFileKind kind, int input, int output, pid_t &child)
 {
     std::vector<std::string> variables = child_environment();
     std::vector<char *> environment;
@@ -162,6 +199,7 @@ static bool spawn_child(DataFileKind kind, int output, pid_t &child)
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     sigset_t all, none;
@@ -171,26 +209,44 @@ static bool spawn_child(DataFileKind kind, int output, pid_t &child)
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     const bool started =
-        enter_private_folder() &&
         posix_spawn(&child, executable, &actions, &attributes, arguments, environment.data()) == 0;
-    leave_private_folder();
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return started;
 }
 
-Trial *start_trial(DataFileKind kind)
+// The bytes in a memory file, sealed so that no one can change them any more.
+static int sealed_memory_file(const std::vector<unsigned char> &bytes)
+{
+    const int fd = memfd_create("tarvolin-trial", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    if (!write_all(fd, bytes) ||
+        fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+Trial *start_trial(DataFileKind kind, const std::vector<unsigned char> &bytes)
 {
     // Where the program was started with SIGCHLD ignored, its children would be reaped away
     // from under waitpid.
     struct sigaction child_action;
     if (sigaction(SIGCHLD, nullptr, &child_action) == 0 && child_action.sa_handler == SIG_IGN)
         std::signal(SIGCHLD, SIG_DFL);
-    int pipe_ends[2];
-    if (pipe2(pipe_ends, O_CLOEXEC) != 0)
+    const int input = sealed_memory_file(bytes);
+    if (input < 0)
         return nullptr;
+    int pipe_ends[2];
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+        close(input);
+        return nullptr;
+    }
     pid_t child = 0;
-    const bool started = spawn_child(kind, pipe_ends[1], child);
+    const bool started = spawn_child(kind, input, pipe_ends[1], child);
+    close(input);
     close(pipe_ends[1]);
     if (!started) {
         close(pipe_ends[0]);
@@ -199,12 +255,30 @@ Trial *start_trial(DataFileKind kind)
     return new Trial{child, pipe_ends[0], kind};
 }
 
-// Reads the child's form to its end, or until it would pass the kind's bound.
+static long now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+// Reads the child's form to its end, or until it would pass the kind's bound, or until the
+// trial's bound has passed in the program's own running time.
 static bool read_form(int fd, size_t max_bytes, std::vector<unsigned char> &form)
 {
     unsigned char block[READ_BLOCK];
     form.clear();
-    for (;;) {
+    long counted_ms = 0;
+    while (counted_ms < TRIAL_WALL_SECONDS * 1000L) {
+        pollfd waiting = {fd, POLLIN, 0};
+        const long before = now_ms();
+        const int ready = poll(&waiting, 1, SLICE_MS);
+        const long took = now_ms() - before;
+        counted_ms += took < SLICE_MS ? took : long{SLICE_MS};
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready <= 0)
+            continue;
         const ssize_t n = read(fd, block, sizeof block);
         if (n == 0)
             return true;
@@ -214,8 +288,11 @@ static bool read_form(int fd, size_t max_bytes, std::vector<unsigned char> &form
             return false;
         form.insert(form.end(), block, block + n);
     }
+    return false;
 }
 
+// A child that wrote past the bound or did not end within it is killed, in whatever state: a
+// stopped child too.
 bool trial_output(Trial *trial, std::vector<unsigned char> &form)
 {
     if (!trial)

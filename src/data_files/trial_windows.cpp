@@ -1,14 +1,14 @@
 // trial_windows.cpp: trying a data file on Windows: the trial's child, the program started
-// again as `--trial KIND` in the private folder, capped by a job object and watched by the
-// parent, which reads the file's form from its standard output, within the kind's bound, and its
-// exit code. The command's words are built and read here only. The file is taken in by
-// private_copy_windows.cpp.
+// again as `--trial KIND`, capped by a job object and watched by the parent; its standard input
+// is a copy of the file's bytes that no one else can change or delete and that goes with its
+// last handle, and the parent reads the file's form from its standard output, within the kind's
+// bound, and its exit code. The command's words are built and read here only.
 #include "data_files.h"
-
-#include "private_copy.h"
 
 #include <winalleg.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <psapi.h>
 
 #include <cerrno>
@@ -16,7 +16,13 @@
 #include <cstdlib>
 #include <string>
 
-enum { POLL_MS = 5, TRIAL_END_MS = 5000, CHILD_REFUSES = 1, READ_BLOCK = 1 << 16 };
+enum {
+    POLL_MS = 5,
+    TRIAL_END_MS = 5000,
+    CHILD_REFUSES = 1,
+    READ_BLOCK = 1 << 16,
+    COPY_TRIES = 100
+};
 
 // A Windows path holds no quote.
 static std::wstring trial_command(const wchar_t *exe, DataFileKind kind)
@@ -35,7 +41,7 @@ static LONG WINAPI end_faulted_child(EXCEPTION_POINTERS *)
 
 static void end_aborted_child(int) { TerminateProcess(GetCurrentProcess(), 3); }
 
-// The child starts in the private folder, where the copy has the file's own name.
+// The child's standard input is the copy, read as bytes.
 void run_trial_if_asked(int argc, char **argv)
 {
     DataFileKind kind;
@@ -44,9 +50,11 @@ void run_trial_if_asked(int argc, char **argv)
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(end_faulted_child);
     std::signal(SIGABRT, end_aborted_child);
-    if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0)
+    const int input = _open_osfhandle(reinterpret_cast<intptr_t>(GetStdHandle(STD_INPUT_HANDLE)),
+                                      _O_RDONLY | _O_BINARY);
+    if (input < 0 || install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0)
         _exit(CHILD_REFUSES);
-    trial_work(kind);
+    trial_work(kind, input);
 }
 
 // The child's standard output is the pipe to the program.
@@ -64,32 +72,75 @@ void end_trial(bool decoded, const std::vector<unsigned char> &form)
 }
 
 struct Trial {
-    HANDLE job, process, output;
+    HANDLE job, process, output, copy;
     DataFileKind kind;
 };
 
-// The child is the program itself, started in the private folder with the trial's flag and a
-// fixed word for the kind: the file is the kind's own copy, so nothing of a file reaches the
-// command line. Its standard output is a pipe, its other standard handles none. A job object holds
+// The copy of the bytes under the user's own temporary folder, a new file whose handle the child
+// inherits: others may read it but neither write nor delete it, and it goes when its last handle
+// closes, however the program and the child end.
+static HANDLE trial_copy(const std::vector<unsigned char> &bytes)
+{
+    wchar_t temporary[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temporary);
+    if (length == 0 || length > MAX_PATH)
+        return INVALID_HANDLE_VALUE;
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    for (unsigned n = 0; n < COPY_TRIES; n++) {
+        const std::wstring name = std::wstring(temporary) + L"tarvolin-" +
+                                  std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(n) + L".tmp";
+        HANDLE copy = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                  FILE_SHARE_READ, &inherited, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (copy == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+            return INVALID_HANDLE_VALUE;
+        }
+        size_t written = 0;
+        DWORD n_written = 1;
+        while (written < bytes.size() && n_written > 0 &&
+               WriteFile(copy, bytes.data() + written, static_cast<DWORD>(bytes.size() - written),
+                         &n_written, nullptr))
+            written += n_written;
+        if (written != bytes.size() || SetFilePointer(copy, 0, nullptr, FILE_BEGIN) != 0) {
+            CloseHandle(copy);
+            return INVALID_HANDLE_VALUE;
+        }
+        return copy;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// The child is the program itself, started with the trial's flag and a fixed word for the kind,
+// so nothing of a file reaches the command line. Its standard input is the copy, its standard
+// output a pipe, its standard error none. A job object holds
 // the memory cap and the processor-time limit; the parent also watches the child's memory, since
 // Wine keeps a job's limits without enforcing them, and there a child that works on is ended only
 // at the clock's bound. The child's times from GetProcessTimes are no way round: under Wine they
 // ended safe files' trials once the program had run a while.
-Trial *start_trial(DataFileKind kind)
+Trial *start_trial(DataFileKind kind, const std::vector<unsigned char> &bytes)
 {
     wchar_t exe[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH)
         return nullptr;
     std::wstring command = trial_command(exe, kind);
+    HANDLE copy = trial_copy(bytes);
+    if (copy == INVALID_HANDLE_VALUE)
+        return nullptr;
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE output = nullptr, child_output = nullptr;
-    if (!CreatePipe(&output, &child_output, &inherited, 0))
+    if (!CreatePipe(&output, &child_output, &inherited, 0)) {
+        CloseHandle(copy);
         return nullptr;
+    }
     SetHandleInformation(output, HANDLE_FLAG_INHERIT, 0);
 
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (!job) {
+        CloseHandle(copy);
         CloseHandle(output);
         CloseHandle(child_output);
         return nullptr;
@@ -107,15 +158,14 @@ Trial *start_trial(DataFileKind kind)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = copy;
     startup.hStdOutput = child_output;
     PROCESS_INFORMATION process;
-    // The child starts in the program's working directory, the private folder for this while.
-    const bool started = enter_private_folder() &&
-                         CreateProcessW(exe, &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+    const bool started = CreateProcessW(exe, &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED,
                                         nullptr, nullptr, &startup, &process);
-    leave_private_folder();
     CloseHandle(child_output);
     if (!started) {
+        CloseHandle(copy);
         CloseHandle(output);
         CloseHandle(job);
         return nullptr;
@@ -128,11 +178,12 @@ Trial *start_trial(DataFileKind kind)
     CloseHandle(process.hThread);
     if (!capped) {
         CloseHandle(process.hProcess);
+        CloseHandle(copy);
         CloseHandle(output);
         CloseHandle(job);
         return nullptr;
     }
-    return new Trial{job, process.hProcess, output, kind};
+    return new Trial{job, process.hProcess, output, copy, kind};
 }
 
 // Takes what the pipe holds now, or to its end once the child has ended; false once the form
@@ -172,11 +223,12 @@ bool trial_output(Trial *trial, std::vector<unsigned char> &form)
     DWORD status = 1;
     if (!within_caps || !ended || !GetExitCodeProcess(trial->process, &status))
         status = 1;
-    // The child is gone before the caller removes the copy and the folder that it works in.
+    // The child is gone before the copy's last handle closes.
     TerminateJobObject(trial->job, 1);
     WaitForSingleObject(trial->process, TRIAL_END_MS);
     CloseHandle(trial->process);
     CloseHandle(trial->output);
+    CloseHandle(trial->copy);
     CloseHandle(trial->job);
     delete trial;
     return status == 0;

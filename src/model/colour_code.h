@@ -175,10 +175,10 @@ constexpr int digit_rings(int variant)
     return digits;
 }
 
-// A row is sound where it names a role for each of its rings and no more, its digits (at least
+// A row fits where it names a role for each of its rings and no more, its digits (at least
 // one) come first, the multiplier and the tolerance are among its rings, and no index is edited
 // by two of them.
-constexpr bool ring_variant_is_sound(const RingVariant &row)
+constexpr bool ring_variant_fits(const RingVariant &row)
 {
     if (row.rings < 1 || row.rings > MAX_RINGS)
         return false;
@@ -201,10 +201,10 @@ constexpr bool ring_variant_is_sound(const RingVariant &row)
     return is_digit(row.roles[0]) && multiplier && tolerance;
 }
 
-constexpr bool ring_variants_are_sound()
+constexpr bool ring_variants_fit()
 {
     for (int i = 0; i < RING_VARIANT_COUNT; i++) {
-        if (!ring_variant_is_sound(RING_VARIANTS[i]))
+        if (!ring_variant_fits(RING_VARIANTS[i]))
             return false;
         for (int j = 0; j < i; j++) {
             if (RING_VARIANTS[j].rings == RING_VARIANTS[i].rings)
@@ -213,7 +213,7 @@ constexpr bool ring_variants_are_sound()
     }
     return true;
 }
-static_assert(ring_variants_are_sound(), "a row of RING_VARIANTS does not fit its rings");
+static_assert(ring_variants_fit(), "a row of RING_VARIANTS does not fit its rings");
 
 // The colour that the ring shows for `setting`.
 inline int ring_colour(const RingRole &role, const RingSetting &setting)

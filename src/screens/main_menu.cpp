@@ -79,6 +79,5 @@ void main_menu()
         menu_frame(state);
         tell_screen_text(menu_text(state).c_str());
         show_buffer();
-        remove_stale_private_folders();
     }
 }

@@ -8,6 +8,8 @@
 #include "data_files.h"
 #include "file_bytes.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +23,30 @@ inline bool proven(const std::string &dir, DataFileKind kind,
     const bool proved = prove_file(kind, form);
     std::filesystem::current_path(home);
     return proved;
+}
+
+// A seam of the test programs' own, never the program's: their trial's child is the test program
+// started again, and where this variable gives a byte, the child first fills blocks of many
+// sizes with it and frees every other one, so that its heap holds something else than a fresh
+// one before it decodes. A test program that proves calls it before run_trial_if_asked.
+const char CHILD_HEAP_FILL[] = "TARVOLIN_TEST_CHILD_HEAP_FILL";
+
+inline void fill_the_heap_if_asked(int argc, char **argv)
+{
+    DataFileKind kind;
+    const char *fill = std::getenv(CHILD_HEAP_FILL);
+    if (!fill || !read_trial_command(argc, argv, kind))
+        return;
+    std::vector<void *> blocks;
+    for (size_t size = 8; size < (size_t{1} << 20); size = size * 5 / 4 + 8) {
+        for (int copies = 0; copies < 8; copies++) {
+            void *block = std::malloc(size);
+            std::memset(block, std::atoi(fill), size);
+            blocks.push_back(block);
+        }
+    }
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        std::free(blocks[i]);
 }
 
 #ifndef _WIN32

@@ -40,9 +40,9 @@ Program start_program(const std::vector<std::string> &command, const std::string
 int wait_for_exit(Program &program, int timeout_ms);
 // SIGKILL for the program and every process it started, as a crash or the system ends them.
 void kill_program(Program &program);
-// Ends the program if it still runs, as a session's end does (SIGTERM, after which it removes
-// its private folder), killing it where it has not ended within END_MS; then removes the files
-// of its stdout and stderr. The processes it started are killed first.
+// Ends the program if it still runs, as a session's end does (SIGTERM), killing it where it has
+// not ended within END_MS; then removes the files of its stdout and stderr. The processes it
+// started are killed first.
 enum { END_MS = 2000 };
 void end_program(Program &program);
 std::string read_file(const std::string &path);

@@ -219,7 +219,7 @@ TEST(Variants, EachRingShowsTheColoursOfItsRole)
 {
     for (const RingVariant &variant : RING_VARIANTS) {
         SCOPED_TRACE(testing::Message() << variant.rings << " rings");
-        ASSERT_TRUE(ring_variant_is_sound(variant));
+        ASSERT_TRUE(ring_variant_fits(variant));
         for (int i = 0; i < variant.rings; i++) {
             const RingRole &role = ring_role(variant, i);
             RingSetting setting = {0, 0, 0, 0, 0};
@@ -251,7 +251,7 @@ TEST(Variants, ARowThatDoesNotFitItsRingsIsRefused)
     const struct {
         const char *what;
         RingVariant row;
-        bool sound;
+        bool fits;
     } cases[] = {
         {"4 rings", {4, {F, S, M, TOL}}, true},
         {"5 rings", {5, {F, S, T, M, TOL}}, true},
@@ -264,5 +264,5 @@ TEST(Variants, ARowThatDoesNotFitItsRingsIsRefused)
         {"no digit", {2, {M, TOL}}, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ring_variant_is_sound(c.row), c.sound) << c.what;
+        EXPECT_EQ(ring_variant_fits(c.row), c.fits) << c.what;
 }

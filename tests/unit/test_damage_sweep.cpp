@@ -1,6 +1,8 @@
 // test_damage_sweep.cpp: tens of thousands of random damages to the font files and pictures that
-// the library loads safely. Each damaged file goes to its trial's child, and each form that the
-// program's parser proves is loaded and drawn as the program would, in a child process of the
+// the library loads safely. Each damaged file goes to its trial's child twice, the second time
+// with the child's heap filled with other bytes before (proof.h), and must come out as the same
+// form or the same refusal; each form that the program's parser proves is loaded and drawn as
+// the program would, in a child process of the
 // sweep's own with a time limit and a memory cap, and counted as a crash,
 // a hang or a runaway allocation when the child does not end cleanly. The files that harm are
 // kept with the child's messages in damage-sweep/. It takes minutes, so it is no default test.
@@ -120,7 +122,25 @@ bool load_and_draw(const std::string &path, bool picture, long long &held)
 struct Sweep {
     int trials = 0, accepted = 0;
     int outcomes[OUTCOMES] = {};
+    // Files that gave another form, or another answer, the second time.
+    int unsteady = 0;
 };
+
+// A file of the kind that is not in the form and proves: the built one with one more object
+// stated and a plain object after its fonts, or with a density that the loader does not read.
+Bytes in_between(DataFileKind kind)
+{
+    Bytes bytes = read_bytes(DATA_FILES[kind].name);
+    if (kind == DATA_FILE_HELP_PICTURE) {
+        bytes[38]++;
+        return bytes;
+    }
+    bytes[11]++;
+    for (int i = 0; i < 3; i++)
+        bytes.insert(bytes.end(), {0, 0, 0, static_cast<unsigned char>(i ? 1 : 0)});
+    bytes.back() = 1;
+    return bytes;
+}
 
 // The library's handlers of fatal signals shut it down and exit quietly; a child puts back
 // what the process had before: the defaults, or the sanitizers' reports.
@@ -177,9 +197,23 @@ void try_damaged(Sweep &sweep, const Bytes &damaged, bool picture, const std::st
 {
     const std::string path = SCRATCH_DIR + (picture ? "/form.bmp" : "/form.dat");
     const std::string log = SCRATCH_DIR + "/child.log";
-    Bytes form;
+    Bytes form, again;
     sweep.trials++;
-    if (!proven(SCRATCH_DIR, picture ? DATA_FILE_HELP_PICTURE : DATA_FILE_FONTS, damaged, form))
+    const DataFileKind kind = picture ? DATA_FILE_HELP_PICTURE : DATA_FILE_FONTS;
+    const bool proved = proven(SCRATCH_DIR, kind, damaged, form);
+    // A file proven before is known again without a child: another one proven in between.
+    if (proved)
+        proven(SCRATCH_DIR, kind, in_between(kind), again);
+    setenv(CHILD_HEAP_FILL, "165", 1);
+    const bool proved_again = proven(SCRATCH_DIR, kind, damaged, again);
+    unsetenv(CHILD_HEAP_FILL);
+    if (proved_again != proved || again != form) {
+        sweep.unsteady++;
+        write_bytes(KEEP_DIR + "/unsteady" + std::to_string(sweep.trials) +
+                        (picture ? ".bmp" : ".dat"),
+                    damaged);
+    }
+    if (!proved)
         return;
     write_bytes(path, form);
     sweep.accepted++;
@@ -197,7 +231,8 @@ void try_damaged(Sweep &sweep, const Bytes &damaged, bool picture, const std::st
 
 void report(const char *what, const Sweep &sweep)
 {
-    std::printf("%s: %d trials, %d proven:", what, sweep.trials, sweep.accepted);
+    std::printf("%s: %d trials, %d unsteady, %d proven:", what, sweep.trials, sweep.unsteady,
+                sweep.accepted);
     for (int i = 0; i < OUTCOMES; i++)
         std::printf(" %d %s%s", sweep.outcomes[i], OUTCOME_NAMES[i], i + 1 < OUTCOMES ? "," : "\n");
 }
@@ -238,6 +273,7 @@ TEST_F(DamageSweep, DISABLED_NoProvenFormOfADamagedFontFileHarmsTheLoad)
         try_damaged(sweep, damaged, false, source.first);
     }
     report("font files", sweep);
+    EXPECT_EQ(sweep.unsteady, 0);
     EXPECT_EQ(sweep.outcomes[CRASH], 0);
     EXPECT_EQ(sweep.outcomes[HANG], 0);
     EXPECT_EQ(sweep.outcomes[RUNAWAY], 0);
@@ -264,6 +300,7 @@ TEST_F(DamageSweep, DISABLED_NoProvenFormOfADamagedPictureHarmsTheLoad)
         try_damaged(sweep, damaged, true, source.first);
     }
     report("pictures", sweep);
+    EXPECT_EQ(sweep.unsteady, 0);
     EXPECT_EQ(sweep.outcomes[CRASH], 0);
     EXPECT_EQ(sweep.outcomes[HANG], 0);
     EXPECT_EQ(sweep.outcomes[RUNAWAY], 0);
@@ -273,6 +310,7 @@ TEST_F(DamageSweep, DISABLED_NoProvenFormOfADamagedPictureHarmsTheLoad)
 
 int main(int argc, char **argv)
 {
+    fill_the_heap_if_asked(argc, argv);
     run_trial_if_asked(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     for (size_t i = 0; i < FATAL_SIGNALS.size(); i++)

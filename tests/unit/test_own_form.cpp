@@ -244,7 +244,7 @@ struct FontCase {
 // Columns: what the picture is, whether the parser takes it, its bytes.
 struct PictureCase {
     const char *what;
-    bool sound;
+    bool proven;
     Bytes file;
 };
 
@@ -378,9 +378,9 @@ TEST_F(OwnForm, TakesEveryLimitAndRefusesOneBeyond)
 {
     for (const FontCase &c : font_cases()) {
         SCOPED_TRACE(c.what);
-        const bool sound = c.ranges[0] > 0;
-        EXPECT_EQ(font_form_is_sound(c.file.data(), c.file.size()), sound);
-        if (sound) {
+        const bool proven = c.ranges[0] > 0;
+        EXPECT_EQ(font_form_is_proven(c.file.data(), c.file.size()), proven);
+        if (proven) {
             DATAFILE *data = load_fonts(c.file);
             EXPECT_TRUE(two_fonts_drawn(data, nullptr, c.ranges));
             if (data)
@@ -389,8 +389,8 @@ TEST_F(OwnForm, TakesEveryLimitAndRefusesOneBeyond)
     }
     for (const PictureCase &c : picture_cases()) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(picture_form_is_sound(c.file.data(), c.file.size()), c.sound);
-        if (c.sound) {
+        EXPECT_EQ(picture_form_is_proven(c.file.data(), c.file.size()), c.proven);
+        if (c.proven) {
             BITMAP *picture = load_picture(c.file);
             ASSERT_NE(picture, nullptr);
             EXPECT_EQ(picture->w, static_cast<int>(number_at(c.file, WIDTH_AT)));
@@ -427,16 +427,16 @@ bool sound_with(BudgetFile &f, uint32_t rows, uint32_t first, uint32_t second)
     f.bytes.resize(f.object_1);
     const Bytes object = cat({be(DAT_FONT, 4), be(font.size(), 4), be(font.size(), 4), font});
     f.bytes.insert(f.bytes.end(), object.begin(), object.end());
-    return font_form_is_sound(f.bytes.data(), f.bytes.size());
+    return font_form_is_proven(f.bytes.data(), f.bytes.size());
 }
 
-// The largest value from 1 to the side that `sound` takes, where it takes 1.
-uint32_t largest_taken(const std::function<bool(uint32_t)> &sound)
+// The largest value from 1 to the side that `proven` takes, where it takes 1.
+uint32_t largest_taken(const std::function<bool(uint32_t)> &proven)
 {
     uint32_t low = 1, high = SIDE;
     while (low < high) {
         const uint32_t mid = (low + high + 1) / 2;
-        if (sound(mid))
+        if (proven(mid))
             low = mid;
         else
             high = mid - 1;
@@ -475,17 +475,17 @@ TEST_F(OwnForm, TakesAFontFileUpToTheBudgetToTheByte)
 TEST_F(OwnForm, BuiltFilesAreInTheFormAndEveryShorterCutIsRefused)
 {
     const Bytes font_file = read_bytes(FONT_FILE), picture = read_bytes(HELP_PICTURE_FILE);
-    ASSERT_TRUE(font_form_is_sound(font_file.data(), font_file.size()));
-    ASSERT_TRUE(picture_form_is_sound(picture.data(), picture.size()));
+    ASSERT_TRUE(font_form_is_proven(font_file.data(), font_file.size()));
+    ASSERT_TRUE(picture_form_is_proven(picture.data(), picture.size()));
     for (size_t length = 0; length < font_file.size(); length++)
-        ASSERT_FALSE(font_form_is_sound(font_file.data(), length)) << "cut at " << length;
+        ASSERT_FALSE(font_form_is_proven(font_file.data(), length)) << "cut at " << length;
     for (size_t length = 0; length < picture.size(); length++)
-        ASSERT_FALSE(picture_form_is_sound(picture.data(), length)) << "cut at " << length;
+        ASSERT_FALSE(picture_form_is_proven(picture.data(), length)) << "cut at " << length;
 }
 
-// Each byte of `file` changed in two ways, each change parsed by `sound`; `loads` checks the
+// Each byte of `file` changed in two ways, each change parsed by `proven`; `loads` checks the
 // library's load of each one taken. Answers how many were taken.
-size_t sweep_changes(const Bytes &file, bool (*sound)(const unsigned char *, size_t),
+size_t sweep_changes(const Bytes &file, bool (*proven)(const unsigned char *, size_t),
                      const std::function<void(const Bytes &, size_t)> &loads)
 {
     size_t taken = 0;
@@ -494,7 +494,7 @@ size_t sweep_changes(const Bytes &file, bool (*sound)(const unsigned char *, siz
         for (unsigned char value : {static_cast<unsigned char>(file[at] ^ 0xff),
                                     static_cast<unsigned char>(file[at] + 1)}) {
             changed[at] = value;
-            if (sound(changed.data(), changed.size())) {
+            if (proven(changed.data(), changed.size())) {
                 taken++;
                 loads(changed, at);
             }
@@ -513,7 +513,7 @@ TEST_F(OwnForm, EveryChangeOfAByteOfTheBuiltFontFileIsRefusedOrLoadsAsItSays)
 {
     const Bytes file = read_bytes(FONT_FILE);
     const auto start = std::chrono::steady_clock::now();
-    const size_t taken = sweep_changes(file, font_form_is_sound, [](const Bytes &b, size_t at) {
+    const size_t taken = sweep_changes(file, font_form_is_proven, [](const Bytes &b, size_t at) {
         DATAFILE *data = load_fonts(b);
         EXPECT_TRUE(two_fonts_drawn(data)) << "byte " << at;
         if (data)
@@ -548,15 +548,16 @@ TEST_F(OwnForm, EveryChangeOfAByteOfTheBuiltPictureIsRefusedOrLoadsAsItSays)
     };
     const auto start = std::chrono::steady_clock::now();
     Bytes flipped = file, stepped = file;
-    const size_t taken = sweep_changes(file, picture_form_is_sound, [&](const Bytes &b, size_t at) {
-        if (at < pixels)
-            EXPECT_TRUE(loads_as_said(b)) << "byte " << at;
-        else
-            (b[at] == (file[at] ^ 0xff) ? flipped : stepped)[at] = b[at];
-    });
-    EXPECT_TRUE(picture_form_is_sound(flipped.data(), flipped.size()));
+    const size_t taken =
+        sweep_changes(file, picture_form_is_proven, [&](const Bytes &b, size_t at) {
+            if (at < pixels)
+                EXPECT_TRUE(loads_as_said(b)) << "byte " << at;
+            else
+                (b[at] == (file[at] ^ 0xff) ? flipped : stepped)[at] = b[at];
+        });
+    EXPECT_TRUE(picture_form_is_proven(flipped.data(), flipped.size()));
     EXPECT_TRUE(loads_as_said(flipped));
-    EXPECT_TRUE(picture_form_is_sound(stepped.data(), stepped.size()));
+    EXPECT_TRUE(picture_form_is_proven(stepped.data(), stepped.size()));
     EXPECT_TRUE(loads_as_said(stepped));
     std::printf("%zu of %zu changes of the picture taken and loaded in %.1f s\n", taken,
                 2 * file.size(), seconds_since(start));
@@ -579,13 +580,16 @@ TEST_F(OwnForm, WritesTheBuiltFilesAsTheyAre)
 
 TEST_F(OwnForm, WritesEverySafeFontFileWithTheSameGlyphs)
 {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "the safe font files are made with Allegro's dat tool, which node cannot run";
+#endif
     for (const FontFile &f : write_safe_font_files(".", SCRATCH_DIR)) {
         SCOPED_TRACE(f.what);
         DATAFILE *original = load_datafile(f.path.c_str());
         ASSERT_NE(original, nullptr);
         Bytes form;
         EXPECT_TRUE(write_font_form(original, form));
-        EXPECT_TRUE(font_form_is_sound(form.data(), form.size()));
+        EXPECT_TRUE(font_form_is_proven(form.data(), form.size()));
         DATAFILE *loaded = load_fonts(form);
         EXPECT_TRUE(two_fonts_drawn(loaded, original));
         if (loaded)
@@ -627,7 +631,7 @@ TEST_F(OwnForm, WritesEverySafePictureWithTheSamePixels)
         ASSERT_NE(original, nullptr);
         Bytes form;
         EXPECT_TRUE(write_picture_form(original, form));
-        EXPECT_TRUE(picture_form_is_sound(form.data(), form.size()));
+        EXPECT_TRUE(picture_form_is_proven(form.data(), form.size()));
         BITMAP *loaded = load_picture(form);
         ASSERT_NE(loaded, nullptr);
         EXPECT_TRUE(same_pixels(loaded, original));
@@ -673,7 +677,7 @@ TEST_F(OwnForm, WritesNothingOfWhatItCannotHold)
 TEST_F(OwnForm, RefusesEveryCraftedFontFile)
 {
     for (const CraftedFile &f : crafted_font_files())
-        EXPECT_FALSE(font_form_is_sound(f.bytes.data(), f.bytes.size())) << f.what;
+        EXPECT_FALSE(font_form_is_proven(f.bytes.data(), f.bytes.size())) << f.what;
 }
 
 } // namespace

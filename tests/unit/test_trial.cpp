@@ -1,11 +1,13 @@
 // test_trial.cpp: the proof of a data file, by its trial's child and the program's parser. The
-// built files are proven as they are, without a child (test_file_checks.cpp proves every safe
+// built files are proven as they are, without a child (test_proof_in_pixels.cpp proves every safe
 // variant through one); a file proven once needs no second child; files that crash the library,
 // hang it or make it allocate without bound are refused, or come out in a form that loads without
 // harm, and the test process lives on, with the child's last words kept from its stderr; the bounds
 // that make the child's work the same on every machine refuse at once beyond them, and the worst
-// file within them costs the child a third of its processor time at most. Built for Windows too,
-// where the trial's child is this test program started again.
+// file within them costs the child a third of its processor time at most; a child's output that
+// the parser does not prove is refused, whatever lies in it; a file decodes to the same form
+// whatever its child's heap held before. Built for Windows too, where the trial's child is this
+// test program started again.
 #include "data_files.h"
 #include "emulation.h"
 #include "file_bytes.h"
@@ -14,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef ALLEGRO_WINDOWS
+#ifdef ALLEGRO_WINDOWS
+#include <winalleg.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -24,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -152,6 +157,28 @@ TEST_F(Trial, AFileProvenOnceNeedsNoSecondChildWhileItsBytesAreTheSame)
     proves(DATA_FILE_FONTS, changed);
     EXPECT_NE(children_faults(), faults);
 }
+
+Bytes not_in_form(DataFileKind kind, int n);
+
+// A file known again by something less than its bytes would get another file's form: a file of
+// the same length with another pixel in its first glyph is tried anew, and gets its own form.
+TEST_F(Trial, AFileOfTheSameLengthIsTriedAnewAndGetsItsOwnForm)
+{
+    const Bytes first_file = not_in_form(DATA_FILE_FONTS, 300);
+    Bytes second_file = first_file;
+    // The first row of object 0's first glyph: after the file's head, the object's, the font's,
+    // the range's and the glyph's sides.
+    const size_t row = 12 + 12 + 4 + 9 + 4;
+    second_file[row] ^= 0x80;
+    Bytes first, second;
+    EXPECT_TRUE(proven(SCRATCH_DIR.string(), DATA_FILE_FONTS, first_file, first));
+    const long faults = children_faults();
+    EXPECT_TRUE(proven(SCRATCH_DIR.string(), DATA_FILE_FONTS, second_file, second));
+    EXPECT_NE(children_faults(), faults) << "no child for the second file";
+    ASSERT_EQ(second.size(), first.size());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second[row], second_file[row]);
+}
 #endif
 
 TEST_F(Trial, RefusesFilesThatHarmTheLoaderOrProvesOnlyWhatLoadsAndKeepsTheChildsWordsFromStderr)
@@ -200,20 +227,212 @@ TEST_F(Trial, RefusesFilesThatHarmTheLoaderOrProvesOnlyWhatLoadsAndKeepsTheChild
 #endif
 }
 
-// The bytes that the unpacker's ring holds before its stream writes them read as zero in the
-// child: a file that copies them decodes to the same form each time.
-TEST_F(Trial, AFileThatCopiesTheRingsUnwrittenPlacesDecodesTheSameEachTime)
+// The seam of the test below: the trial's child is this test program started again, and where
+// the variable names a file it writes that file's bytes as its output in place of the decoding
+// (a child that lies). The heap's seam is proof.h's.
+const char CHILD_WRITES[] = "TARVOLIN_TEST_CHILD_WRITES";
+
+void set_variable(const char *name, const std::string &value)
 {
-    for (const CraftedFile &f : crafted_font_files()) {
-        if (f.what.find("unpacker's ring") == std::string::npos)
-            continue;
-        SCOPED_TRACE(f.what);
-        Bytes first, again;
-        const bool proved = proven(SCRATCH_DIR.string(), DATA_FILE_FONTS, f.bytes, first);
-        // Another file in between, so that the same bytes are tried again.
-        proves(DATA_FILE_FONTS, {});
-        EXPECT_EQ(proven(SCRATCH_DIR.string(), DATA_FILE_FONTS, f.bytes, again), proved);
-        EXPECT_EQ(again, first);
+#ifdef ALLEGRO_WINDOWS
+    _putenv_s(name, value.c_str());
+#else
+    if (value.empty())
+        unsetenv(name);
+    else
+        setenv(name, value.c_str(), 1);
+#endif
+}
+
+// A file of the kind that is not in the form, so that it goes through a trial; `n` makes each
+// one different from the others, and from what a trial proved before.
+Bytes not_in_form(DataFileKind kind, int n)
+{
+    Bytes bytes = read_bytes(DATA_FILES[kind].name);
+    if (kind == DATA_FILE_HELP_PICTURE) {
+        // The density, which the loader does not read.
+        bytes[38] = static_cast<unsigned char>(bytes[38] + 1 + n);
+        return bytes;
+    }
+    bytes[11]++;
+    return cat({bytes, be(DAT_DATA, 4), be(n + 1, 4), be(n + 1, 4), Bytes(n + 1, 0)});
+}
+
+void set_be(Bytes &b, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; i++)
+        b[at + i] = value >> (8 * (3 - i)) & 255;
+}
+
+struct Lie {
+    std::string what;
+    DataFileKind kind;
+    Bytes output;
+};
+
+// The built files' forms, each with one lie in it: a count, a size, an end, a cut, a byte after
+// the end.
+std::vector<Lie> lies()
+{
+    const Bytes fonts = read_bytes(FONT_FILE), picture = read_bytes(HELP_PICTURE_FILE);
+    std::vector<Lie> all;
+    Bytes b = fonts;
+    b[11] = 3;
+    all.push_back({"a count of objects that lies", DATA_FILE_FONTS, b});
+    b = fonts;
+    // Object 0's two sizes, both a byte longer than its font.
+    const uint32_t size = uint32_t{b[16]} << 24 | b[17] << 16 | b[18] << 8 | b[19];
+    set_be(b, 16, size + 1);
+    set_be(b, 20, size + 1);
+    all.push_back({"a size that lies", DATA_FILE_FONTS, b});
+    b = fonts;
+    // The end of object 0's first range, after its font's mark and count and the range's mark
+    // and begin.
+    set_be(b, 24 + 4 + 1 + 4, (uint32_t{b[33]} << 24 | b[34] << 16 | b[35] << 8 | b[36]) + 1);
+    all.push_back({"the end of a range that lies", DATA_FILE_FONTS, b});
+    all.push_back({"a cut", DATA_FILE_FONTS, Bytes(fonts.begin(), fonts.end() - 1)});
+    b = fonts;
+    b.push_back(0);
+    all.push_back({"a byte after the end", DATA_FILE_FONTS, b});
+    b = picture;
+    // Beyond the padding of its rows, which a width within it keeps in the form.
+    b[18] += 8;
+    all.push_back({"a width that lies", DATA_FILE_HELP_PICTURE, b});
+    all.push_back(
+        {"a cut picture", DATA_FILE_HELP_PICTURE, Bytes(picture.begin(), picture.end() - 1)});
+    b = picture;
+    b.push_back(0);
+    all.push_back({"a byte after the picture's end", DATA_FILE_HELP_PICTURE, b});
+    return all;
+}
+
+#ifdef ALLEGRO_WINDOWS
+// The copy that a trial's child reads goes with its last handle: after the trials nothing of this
+// process's is left in the temporary folder, and files in the form needed none.
+TEST_F(Trial, LeavesNoCopyOfAFileInTheTemporaryFolder)
+{
+    Bytes form;
+    double ms;
+    EXPECT_TRUE(proves(DATA_FILE_FONTS, not_in_form(DATA_FILE_FONTS, 400), form, ms));
+    const std::string ours = "tarvolin-" + std::to_string(GetCurrentProcessId()) + "-";
+    for (const fs::directory_entry &entry : fs::directory_iterator(fs::temp_directory_path()))
+        EXPECT_NE(entry.path().filename().string().rfind(ours, 0), 0u) << entry.path();
+}
+#endif
+
+// Whatever a child writes, the program takes only what its parser proves: each lie is refused,
+// and the same child writing the true form is proven.
+TEST_F(Trial, RefusesEveryOutputOfTheChildThatTheParserDoesNotProve)
+{
+    const std::string lie_file = (SCRATCH_DIR / "child-output").string();
+    int n = 100;
+    for (const Lie &lie : lies()) {
+        SCOPED_TRACE(lie.what);
+        write_bytes(lie_file, lie.output);
+        set_variable(CHILD_WRITES, lie_file);
+        EXPECT_FALSE(proves(lie.kind, not_in_form(lie.kind, n++)));
+        write_bytes(lie_file, read_bytes(DATA_FILES[lie.kind].name));
+        Bytes form;
+        double ms;
+        EXPECT_TRUE(proves(lie.kind, not_in_form(lie.kind, n++), form, ms)) << "the true form";
+        EXPECT_EQ(form, read_bytes(DATA_FILES[lie.kind].name));
+        set_variable(CHILD_WRITES, "");
+    }
+}
+
+// The same file gives the same form from its child, or the same refusal, whatever the child's
+// heap held before it decoded (blocks filled with other bytes and freed), and whatever the
+// program's MALLOC_PERTURB_: every crafted font file, cuts of the font file and of the picture,
+// a picture whose codes end before its last lines, and ones whose codes run outside it (on Windows,
+// whose heap has no switch that zeroes its blocks, the same heap twice).
+TEST_F(Trial, AFileDecodesToTheSameFormWhateverTheHeapHeldBefore)
+{
+    struct Case {
+        std::string what;
+        DataFileKind kind;
+        Bytes bytes;
+    };
+    std::vector<Case> cases;
+    for (const CraftedFile &f : crafted_font_files())
+        cases.push_back({f.what, DATA_FILE_FONTS, f.bytes});
+    const Bytes fonts = read_bytes(FONT_FILE);
+    for (size_t at : {fonts.size() - 1, fonts.size() - 20, fonts.size() / 2})
+        cases.push_back({"the font file cut at " + std::to_string(at), DATA_FILE_FONTS,
+                         cat({Bytes(fonts.begin(), fonts.begin() + at)})});
+    // Object 1 cut inside its last glyph, after 40 properties: what the object states is not
+    // there, and nothing of what the allocator holds may stand in for it.
+    Bytes properties;
+    for (int i = 0; i < 40; i++)
+        properties = cat({properties, property(DAT_ID('X', 'T', 'R', 'A'), Bytes(20, 'a'))});
+    const Bytes body = small_font();
+    cases.push_back({"object 1 cut inside its last glyph after 40 properties", DATA_FILE_FONTS,
+                     datafile({{DAT_FONT, body, 0},
+                               {DAT_FONT, Bytes(body.begin(), body.end() - 3), 3, properties}})});
+    const Bytes picture = not_in_form(DATA_FILE_HELP_PICTURE, 0);
+    cases.push_back({"the picture cut in its pixels", DATA_FILE_HELP_PICTURE,
+                     Bytes(picture.begin(), picture.begin() + picture.size() / 2)});
+    // An 8-bit RLE picture of 16 x 16 whose codes end the picture after its first line.
+    Bytes rle = cat({le(0x4d42, 2),
+                     le(0, 4),
+                     le(0, 4),
+                     le(1078, 4),
+                     le(40, 4),
+                     le(16, 4),
+                     le(16, 4),
+                     le(1, 2),
+                     le(8, 2),
+                     le(1, 4),
+                     le(0, 4),
+                     le(0, 4),
+                     le(0, 4),
+                     le(256, 4),
+                     le(0, 4),
+                     Bytes(1024, 0),
+                     {16, 7, 0, 0, 0, 1}});
+    cases.push_back({"an RLE picture that ends after its first line", DATA_FILE_HELP_PICTURE, rle});
+    // Codes that the library's decoder follows outside the bitmap, where what it overwrites
+    // decides what comes out: a run past the row's end, a move below the bottom row.
+    rle.resize(rle.size() - 6);
+    cases.push_back({"an RLE picture whose run goes past the row's end", DATA_FILE_HELP_PICTURE,
+                     cat({rle, {255, 7, 0, 1}})});
+    cases.push_back({"an RLE picture moved past its bottom row", DATA_FILE_HELP_PICTURE,
+                     cat({rle, {0, 2, 0, 20, 4, 7, 0, 1}})});
+    int n = 200;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes first;
+        bool first_proved = false;
+        int state = 0;
+#ifdef ALLEGRO_WINDOWS
+        // Windows' heap has no switch that zeroes its blocks: there the same heap, twice.
+        const std::vector<const char *> fills = {""};
+#else
+        const std::vector<const char *> fills = {"", "0", "165", "255"};
+#endif
+        for (const char *fill : fills) {
+            for (const char *perturb : {"", "85"}) {
+                set_variable(CHILD_HEAP_FILL, fill);
+                set_variable("MALLOC_PERTURB_", perturb);
+                Bytes form;
+                double ms;
+                const bool proved = proves(c.kind, c.bytes, form, ms);
+                set_variable(CHILD_HEAP_FILL, "");
+                set_variable("MALLOC_PERTURB_", "");
+                if (state++ == 0) {
+                    first = form;
+                    first_proved = proved;
+                    if (c.what.find("cut") != std::string::npos ||
+                        c.what.find("past") != std::string::npos) {
+                        EXPECT_FALSE(proved) << "proven";
+                    }
+                } else {
+                    EXPECT_EQ(proved, first_proved) << "heap fill " << fill;
+                    EXPECT_EQ(form, first) << "heap fill " << fill;
+                }
+                // Another file proven in between, so that the same bytes are tried again.
+                EXPECT_TRUE(proves(c.kind, not_in_form(c.kind, n++)));
+            }
+        }
     }
 }
 
@@ -350,10 +569,21 @@ TEST_F(Trial, TheWorstFilesWithinTheBoundsCostTheChildAThirdOfItsTimeAtMost)
 
 #endif
 
+// The lying child's side of the seam (above): only a trial's child of this test program reads it.
+void write_in_place_of_the_child_if_asked(int argc, char **argv)
+{
+    DataFileKind kind;
+    const char *output = std::getenv(CHILD_WRITES);
+    if (output && read_trial_command(argc, argv, kind))
+        end_trial(true, read_bytes(output));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    write_in_place_of_the_child_if_asked(argc, argv);
+    fill_the_heap_if_asked(argc, argv);
     run_trial_if_asked(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     install_allegro(SYSTEM_NONE, &errno, atexit);

@@ -1,4 +1,4 @@
-// test_file_checks.cpp: the proof of a data file (its trial's child and the program's parser)
+// test_proof_in_pixels.cpp: the proof of a data file (its trial's child and the program's parser)
 // takes every font file and picture that the library loads safely, in a form that shows the
 // very pixels of the library's own load; of damaged files, and of random damage, it refuses
 // each or proves a form that loads and draws without harm.
@@ -126,7 +126,7 @@ std::vector<size_t> cuts_of(size_t length)
     return cuts;
 }
 
-class FileChecks : public ::testing::Test {
+class ProofInPixels : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
@@ -142,9 +142,9 @@ class FileChecks : public ::testing::Test {
     }
     static std::vector<FontFile> *font_files;
 };
-std::vector<FontFile> *FileChecks::font_files = nullptr;
+std::vector<FontFile> *ProofInPixels::font_files = nullptr;
 
-TEST_F(FileChecks, ProvesEveryFontFileThatTheLibraryLoadsSafelyAsItDraws)
+TEST_F(ProofInPixels, ProvesEveryFontFileThatTheLibraryLoadsSafelyAsItDraws)
 {
     int proven_files = 0;
     for (const FontFile &f : *font_files) {
@@ -160,7 +160,7 @@ TEST_F(FileChecks, ProvesEveryFontFileThatTheLibraryLoadsSafelyAsItDraws)
     std::printf("%d of %zu safe font files proven\n", proven_files, font_files->size());
 }
 
-TEST_F(FileChecks, RefusesEachCutOfTheBuiltFontFileOrProvesWhatDraws)
+TEST_F(ProofInPixels, RefusesEachCutOfTheBuiltFontFileOrProvesWhatDraws)
 {
     const Bytes file = read_bytes(FONT_FILE);
     ASSERT_GT(file.size(), 1000u);
@@ -178,7 +178,7 @@ TEST_F(FileChecks, RefusesEachCutOfTheBuiltFontFileOrProvesWhatDraws)
 
 // A packed file cut short can still hold all that the loader reads (the packer's last flag
 // byte, for one): each cut is refused or proven in a form that draws as the whole file.
-TEST_F(FileChecks, RefusesEachCutOfAPackedFontFileOrProvesWhatDraws)
+TEST_F(ProofInPixels, RefusesEachCutOfAPackedFontFileOrProvesWhatDraws)
 {
     int cuts = 0, refused = 0;
     for (const FontFile &f : *font_files) {
@@ -236,7 +236,7 @@ Bytes packed_by_hand(const Bytes &stream) { return cat({{'s', 'l', 'h', '!'}, st
 
 // `safe`: the library loads the file without harm; its proof then draws as the library's own
 // load. Every other file is refused, or proven in a form that loads and draws.
-TEST_F(FileChecks, RefusesDamagedFontFilesOrProvesWhatDrawsAndProvesTheirSafeForms)
+TEST_F(ProofInPixels, RefusesDamagedFontFilesOrProvesWhatDrawsAndProvesTheirSafeForms)
 {
     const Bytes bitmap_8 = cat({be(8, 2), be(3, 2), be(2, 2), Bytes(6, 1)});
     Bytes cut_nested = nested(2);
@@ -466,7 +466,7 @@ int accepted_of_random_damage(const Bytes &file, int trials, unsigned seed)
     return accepted;
 }
 
-TEST_F(FileChecks, WhatItProvesOfRandomDamageToFontFilesLoadsAndDraws)
+TEST_F(ProofInPixels, WhatItProvesOfRandomDamageToFontFilesLoadsAndDraws)
 {
     std::vector<std::pair<std::string, int>> sources = {{FONT_FILE, 600}};
     for (const FontFile &f : *font_files)
@@ -608,7 +608,7 @@ bool same_picture(BITMAP *a, BITMAP *b)
 
 // `safe`: the library loads the picture without harm; its proof then shows the library's own
 // pixels. Every other picture is refused, or proven in a form that loads.
-TEST_F(FileChecks, ProvesPicturesTheLibraryReadsAsItShowsThem)
+TEST_F(ProofInPixels, ProvesPicturesTheLibraryReadsAsItShowsThem)
 {
     for (const PictureCase &c : picture_cases()) {
         SCOPED_TRACE(c.what);
@@ -649,7 +649,7 @@ TEST_F(FileChecks, ProvesPicturesTheLibraryReadsAsItShowsThem)
 
 // The built picture is in the form; a cut of it is not, and goes to a child, which pads the rows
 // that are missing or refuses the cut.
-TEST_F(FileChecks, RefusesEachCutOfTheBuiltPictureOrProvesWhatLoads)
+TEST_F(ProofInPixels, RefusesEachCutOfTheBuiltPictureOrProvesWhatLoads)
 {
     const Bytes file = read_bytes(HELP_PICTURE_FILE);
     BITMAP *whole = proven_picture(file);
@@ -666,7 +666,7 @@ TEST_F(FileChecks, RefusesEachCutOfTheBuiltPictureOrProvesWhatLoads)
     std::printf("%d of %d cuts of the built picture refused, the rest loaded\n", refused, cuts);
 }
 
-TEST_F(FileChecks, WhatItProvesOfRandomDamageToPicturesLoads)
+TEST_F(ProofInPixels, WhatItProvesOfRandomDamageToPicturesLoads)
 {
     std::vector<Bytes> pictures;
     for (const PictureCase &c : picture_cases())
