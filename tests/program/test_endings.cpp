@@ -2,6 +2,7 @@
 // during a load and in the menu; that a run with a user's own files creates, renames or removes
 // no file; and the trial's bound, which the program keeps itself, whatever the child does and
 // however long the program itself was stopped.
+#include "emulation.h"
 #include "file_bytes.h"
 #include "x_harness.h"
 
@@ -196,6 +197,8 @@ TEST_F(Endings, EveryEndingSignalEndsTheProgramAsItsDefaultWould)
 // file anywhere.
 TEST_F(Endings, ARunWithTheUsersOwnFilesWritesNoFile)
 {
+    if (under_emulation())
+        GTEST_SKIP() << "strace would trace the emulator, which the ARM chroot does not hold";
     const std::string dir = data_dir(font_file_with_object_after(1 << 10), picture_not_in_form());
     const std::string log = dir + "/strace.log";
     Program program =
