@@ -113,7 +113,8 @@ test('the walk with Orca', { timeout: 240000 }, async () => {
       execFileSync('xdotool', ['key', '--delay', '80', k.name]);
       await sleep(KEY_PAUSE_MS);
     }
-    await sleep(2000);
+    // Orca's log comes late at times: the end is waited for, up to 10 s.
+    for (let i = 0; i < 50 && !speech().some(([, text]) => text.includes('Tarvolin wurde beendet')); i++) await sleep(200);
     const all = speech();
     writeFileSync(join(out, 'speech.txt'), all.map(([t, s]) => `${t.toFixed(2)} ${s}`).join('\n') + '\n');
     marks.push(Infinity);

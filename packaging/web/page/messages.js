@@ -29,9 +29,9 @@
     // read.
     if (typeof dialog.show === 'function') {
       dialogText.textContent = text;
-      setInert(true);
       dialog.show();
       document.getElementById('message-ok').focus();
+      setInert(true);
     } else {
       window.alert(text);
       page.messageOpen = false;
@@ -39,9 +39,21 @@
     }
   };
   Module.tarvolinMessageOpen = function () { return page.messageOpen; };
+  // The page behind a box goes out of reach a while after the box has the focus: a screen reader,
+  // which takes its events some time after they came, takes a focus that comes from a control
+  // gone (out of reach) as a new document's and does not say it.
+  var BEHIND_MS = 500;
+  var inerting = 0;
   function setInert(inert) {
-    document.getElementById('stage').inert = inert;
-    document.querySelector('footer').inert = inert;
+    clearTimeout(inerting);
+    var set = function () {
+      document.getElementById('stage').inert = inert;
+      document.querySelector('footer').inert = inert;
+    };
+    if (inert)
+      inerting = setTimeout(set, BEHIND_MS);
+    else
+      set();
   }
   dialog.addEventListener('close', function () {
     if (!page.ended)

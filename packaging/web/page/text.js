@@ -110,9 +110,13 @@
       if (before && before.id !== 'choice-' + selected)
         group.setAttribute('aria-activedescendant', 'choice-' + selected);
     } else if (kind === page.CONTROLS_STEPPERS) {
-      // A spin button's value is its colour's row; its value's text says the ring and the value.
+      // A spin button's value's text says the ring and the value. Its number is its colour's row,
+      // with the ring's place in the hundreds and the count of rings in the thousands: a screen
+      // reader (Orca) that says a value only where its number differs from the last one it said,
+      // on whichever control, would take the same row on another ring, or on the other
+      // calculator, as no change.
       Array.prototype.forEach.call(group.children, function (ring, i) {
-        ring.setAttribute('aria-valuenow', String(values[i]));
+        ring.setAttribute('aria-valuenow', String(texts.length * 1000 + (i + 1) * 100 + values[i]));
         ring.setAttribute('aria-valuetext', texts[i]);
       });
     }
