@@ -106,7 +106,7 @@ static double clock_ms;
 /* A program is idle after IDLE_FRAMES frames in a row without input and without a change on the
  * screen; then it waits IDLE_WAIT_MS between frames instead of one display frame, until input
  * comes. The next frame after the input sees it as it would have (the wait ends at once). */
-enum { IDLE_FRAMES = 30, IDLE_WAIT_MS = 500 };
+enum { IDLE_FRAMES = 30, IDLE_WAIT_MS = 1000 };
 static int quiet_frames;
 
 static void wait_frame(void)

@@ -32,6 +32,7 @@ const GOAL_LIGHTHOUSE_PERFORMANCE = 90;
 const CPU_THROTTLE = 4;
 const GOAL_IDLE_SHARE = 0.02;
 const IDLE_SETTLE_MS = 3000;
+const IDLE_MEASURE_MS = 8000;
 const KEY_STROKES = 8;
 // The first ring's centre on the calculator, whose colour a stroke of its key changes.
 const RING_PIXEL = (240 * 640 + 192) * 4;
@@ -226,14 +227,14 @@ function key_probe(ring_pixel) {
   hook();
 }
 
-// The page's main thread busy over MEASURE_MS, as its tasks' time (Chromium's TaskDuration,
+// The page's main thread busy over IDLE_MEASURE_MS, as its tasks' time (Chromium's TaskDuration,
 // which counts the throttled time as the page spends it), by the wall clock.
 async function main_thread_share(session) {
   const task_s = async () => (await session.send('Performance.getMetrics')).metrics
     .find((m) => m.name === 'TaskDuration').value;
   const t0 = await task_s();
   const start = performance.now();
-  await sleep(MEASURE_MS);
+  await sleep(IDLE_MEASURE_MS);
   return (await task_s() - t0) / ((performance.now() - start) / 1000);
 }
 

@@ -333,6 +333,42 @@ describe(`the page in ${browser_name}`, () => {
     await expect_screen_text(page, SCREEN_TEXTS.menu);
   });
 
+  // axe-core finds no violation on the page in the states that the tests walk through: the menu,
+  // a calculator, its message box, the help screen with its text shown, the end.
+  test('axe-core: no violation in any state of the page', { skip: browser_name !== 'chromium' && 'once, with chromium' }, async (t) => {
+    const page = await new_page(t);
+    await open_page(page, server.url);
+    const axe_path = join(import.meta.dirname, '../../node_modules/axe-core/axe.min.js');
+    const violations = async (state) => {
+      await page.addScriptTag({ path: axe_path });
+      const found = await page.evaluate(async () => (await window.axe.run(document)).violations
+        .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+      assert.deepEqual(found, [], `axe-core in the ${state}`);
+    };
+    await violations('menu');
+    await step(page, KEYBOARD, 'Enter');
+    await violations('calculator');
+    await KEYBOARD.press(page, 'F1');
+    await wait_for_state(page, 'message');
+    await violations('message box');
+    await page.click('#message-ok');
+    await wait_for_state(page, 'running');
+    await step(page, KEYBOARD, 'Escape');
+    await page.focus('#controls [role=listbox]');
+    await step(page, KEYBOARD, 'ArrowDown');
+    await step(page, KEYBOARD, 'ArrowDown');
+    await step(page, KEYBOARD, 'Enter');
+    await page.click('#screen-text-toggle');
+    await violations('help screen');
+    await page.focus('#controls button');
+    await page.keyboard.press('Escape');
+    await page.focus('#controls [role=listbox]');
+    await step(page, KEYBOARD, 'ArrowDown');
+    await KEYBOARD.press(page, 'Enter');
+    await wait_for_state(page, 'ended');
+    await violations('end');
+  });
+
   // Each canvas pixel a square of whole device pixels, also on a large and a HiDPI screen, at
   // least `scale` of them across in that view, the whole canvas inside it; and still on a device
   // pixel after the page has grown past the view (the licence note opened), which moves the
