@@ -597,6 +597,31 @@ describe(`the page in ${browser_name}`, () => {
   });
 });
 
+// A file of the page that cannot be had (a school's filter that blocks unknown extensions, a
+// cut upload) is named in the page's message with what the server must serve and the single
+// file as the way out; no endless loading.
+test('a missing or cut file of the page, named', { skip: browser_name !== 'chromium' && 'once, with chromium' }, async (t) => {
+  for (const [name, damage] of [['tarvolin.data', 'missing'], ['tarvolin.wasm', 'cut']]) {
+    const folder = join(out, `without-${name}`);
+    rmSync(folder, { recursive: true, force: true });
+    cpSync(web_dir, folder, { recursive: true });
+    for (const copy of [name, `${name}.gz`, `${name}.br`]) rmSync(join(folder, copy));
+    if (damage === 'cut') writeFileSync(join(folder, name), readFileSync(join(web_dir, name)).subarray(0, 5000));
+    const server = await serve(folder);
+    const page = await browser.newPage();
+    try {
+      await page.goto(server.url);
+      await wait_for_state(page, 'failed');
+      const text = await page.$eval('#ended-text', (e) => e.textContent);
+      for (const part of [`„${name}“`, 'Der Server muss alle Dateien', 'tarvolin.html'])
+        assert.ok(text.includes(part), `"${part}" in "${text}" (${name} ${damage})`);
+    } finally {
+      await page.close();
+      await server.close();
+    }
+  }
+});
+
 // A new build reaches a returning visitor by the second visit after it is on the host, from a
 // host that lets every file be cached for a year: the first visit after the update says that
 // it was fetched, the second runs it, its script with its own files.
