@@ -120,7 +120,7 @@ test('the walk with Orca', { timeout: 240000 }, async () => {
     marks.push(Infinity);
     assert.equal(await state(), 'ended', 'the walk ended the program: every key reached it');
     // Orca's echo of the key itself and its mode changes are its own, not the page's.
-    const ours = (text) => !/ $/.test(text) && !/^(Fokus-Modus|Stöbern-Modus)$/.test(text);
+    const ours = (text) => !/ $/.test(text) && !/^(Fokus-Modus|Stöbern-Modus|Focus mode|Browse mode)$/.test(text);
     const heard = (i) => all.filter(([t, text]) => t >= marks[i] && t < marks[i + 1] && ours(text)).map(([, text]) => text);
     const opening = all.filter(([t]) => t < opened).map(([, text]) => text);
     assert.ok(opening.some((text) => /Tarvolin – Farbcode-Rechner/.test(text)), `the page's name at the opening: ${opening}`);
