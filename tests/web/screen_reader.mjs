@@ -27,8 +27,11 @@ mkdirSync(out, { recursive: true });
 const home = process.env.HOME;
 for (const dir of ['XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_DATA_HOME', 'XDG_RUNTIME_DIR'])
   mkdirSync(process.env[dir], { recursive: true, mode: 0o700 });
-// Orca speaks German as the locale asks; Chromium builds its accessibility tree from the start.
-Object.assign(process.env, { LANG: 'de_DE.UTF-8', LANGUAGE: 'de', ACCESSIBILITY_ENABLED: '1' });
+// Orca speaks German where the machine has the German locale (its own words in English
+// otherwise; the page's are German either way); Chromium builds its accessibility tree from the
+// start.
+const german = /^de_DE\.utf-?8$/im.test(execFileSync('locale', ['-a']).toString());
+Object.assign(process.env, { LANG: german ? 'de_DE.UTF-8' : 'C.UTF-8', LANGUAGE: 'de', ACCESSIBILITY_ENABLED: '1' });
 const log_file = join(out, 'orca-debug.log');
 // speech-dispatcher as Debian configures it, its sound to libao's null output.
 const speechd_conf = join(process.env.XDG_CONFIG_HOME, 'speech-dispatcher');
