@@ -43,6 +43,9 @@ need_test=(
     wine wine64                        # the Windows build's tests
     chromium firefox-esr nodejs        # the page's tests and bench (nodejs brings npm here)
     nginx-light libnginx-mod-http-brotli-static   # the page behind a real web server, with its compressed copies
+    orca at-spi2-core dbus             # the page with a real screen reader: Orca on the accessibility bus,
+    speech-dispatcher espeak-ng        #   its speech through speech-dispatcher and espeak-ng,
+    xdotool                            #   driven by real X keys
 )
 need_sanitize=(
     gcc patch                          # Allegro's C sources and the mend of its X11 keyboard

@@ -8,8 +8,10 @@
  * - gfx driver (windowed): the screen is a memory bitmap of 8 bits; each blit onto it and each
  *   palette change puts the screen on the canvas, each pixel through the palette to RGBA, whose
  *   6-bit components are widened to 8 as the X11 port widens them (colconv.c: c << 2 | c >> 4),
- *   and lets the browser run (a yield), after a wait for the browser's next frame where the
- *   frame did not wait for it itself; vsync waits for the browser's next frame;
+ *   where the pixels or the palette changed since the last frame, and lets the browser run (a
+ *   yield), after a wait for the browser's next frame where the frame did not wait for it
+ *   itself; vsync waits for the browser's next frame; an idle program waits longer, until input
+ *   comes;
  * - keyboard driver: KeyboardEvent.code to Allegro's scancodes;
  * - mouse driver: button 0 of the canvas as the left button;
  * - timer driver: the library's timers driven from the clock at each yield.
@@ -42,16 +44,30 @@ EM_JS(void, browser_open_screen, (int w, int h), {
    if (Module.tarvolinOpenScreen)
       Module.tarvolinOpenScreen(w, h);
 });
+/* A frame presented: its pixels where they changed since the last frame, NULL where not. */
 EM_JS(void, browser_put_screen, (const unsigned char *rgba, int w, int h), {
    if (Module.tarvolinPutScreen)
-      Module.tarvolinPutScreen(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h);
+      Module.tarvolinPutScreen(rgba ? HEAPU8.subarray(rgba, rgba + w * h * 4) : null, w, h);
 });
 /* Waits for the browser's next frame (requestAnimationFrame); in a hidden page, whose frames
- * stop, for a tenth of a second instead, so the program goes on slowly there. */
-EM_JS(void, browser_wait_frame, (void), {
+ * stop, for a tenth of a second instead, so the program goes on slowly there. An idle program
+ * (no input, no change on the screen for a while) waits `idle_ms` instead, until the page's next
+ * input wakes it (Module.tarvolinWake, which the page calls with each event it queues). */
+EM_JS(void, browser_wait_frame, (int idle_ms), {
    Asyncify.handleSleep(function(wake_up) {
       var done = false;
-      function once() { if (!done) { done = true; wake_up(); } }
+      function once() {
+         if (!done) {
+            done = true;
+            Module.tarvolinWake = null;
+            wake_up();
+         }
+      }
+      if (idle_ms > 0) {
+         Module.tarvolinWake = once;
+         setTimeout(once, idle_ms);
+         return;
+      }
       if (typeof requestAnimationFrame === 'function' && !document.hidden)
          requestAnimationFrame(once);
       setTimeout(once, document.hidden ? 100 : 50);
@@ -87,6 +103,17 @@ enum { EVENT_KEY = 1, EVENT_MOUSE_BUTTON = 2, EVENT_RELEASE_ALL = 3 };
 static int keyboard_on, mouse_on, timer_on;
 static double clock_ms;
 
+/* A program is idle after IDLE_FRAMES frames in a row without input and without a change on the
+ * screen; then it waits IDLE_WAIT_MS between frames instead of one display frame, until input
+ * comes. The next frame after the input sees it as it would have (the wait ends at once). */
+enum { IDLE_FRAMES = 30, IDLE_WAIT_MS = 1000 };
+static int quiet_frames;
+
+static void wait_frame(void)
+{
+   browser_wait_frame(quiet_frames >= IDLE_FRAMES ? IDLE_WAIT_MS : 0);
+}
+
 static void release_everything(void)
 {
    int k;
@@ -112,6 +139,7 @@ static void take_events(void)
    int button_changed = FALSE, any_changed = FALSE;
    int e[3];
    while (browser_next_event(e)) {
+      quiet_frames = 0;
       if (e[0] == EVENT_KEY && keyboard_on && e[1] > 0 && e[1] < KEY_MAX) {
          if (changed[e[1]]) {
             browser_put_back_event(e[0], e[1], e[2]);
@@ -179,7 +207,7 @@ static void browser_yield(void)
  * all at once, however many times the frame waited. */
 static void browser_yield_to_frame(void)
 {
-   browser_wait_frame();
+   wait_frame();
    run_timers();
 }
 
@@ -262,6 +290,9 @@ _DRIVER_INFO _system_driver_list[] = {
 /* ------------------------------------------------------------------ gfx driver */
 
 static unsigned char *screen_pixels;
+/* The 8-bit pixels last put on the canvas, to see whether a frame changed them. */
+static unsigned char *shown_pixels;
+static int palette_changed;
 static unsigned char *screen_rgba;
 static int screen_w, screen_h;
 /* The palette as RGBA bytes, by index. */
@@ -269,6 +300,7 @@ static unsigned char palette_rgba[256][4];
 static GFX_VTABLE screen_vtable;
 static void (*memory_blit_from_memory)(BITMAP *, BITMAP *, int, int, int, int, int, int);
 
+/* A frame whose pixels and palette are those shown already is neither converted nor drawn. */
 static void put_screen(void)
 {
    int n = screen_w * screen_h, i;
@@ -276,6 +308,14 @@ static void put_screen(void)
    unsigned char *d = screen_rgba;
    if (!screen_pixels)
       return;
+   if (!palette_changed && memcmp(shown_pixels, screen_pixels, n) == 0) {
+      quiet_frames++;
+      browser_put_screen(NULL, screen_w, screen_h);
+      return;
+   }
+   quiet_frames = 0;
+   palette_changed = FALSE;
+   memcpy(shown_pixels, screen_pixels, n);
    for (i = 0; i < n; i++, d += 4)
       memcpy(d, palette_rgba[s[i]], 4);
    browser_put_screen(screen_rgba, screen_w, screen_h);
@@ -297,7 +337,7 @@ static void screen_blit_from_memory(BITMAP *src, BITMAP *dest, int sx, int sy, i
       browser_yield();
    }
    else {
-      browser_wait_frame();
+      wait_frame();
       run_timers();
       take_events();
    }
@@ -340,19 +380,23 @@ static BITMAP *gfx_init(int w, int h, int v_w, int v_h, int color_depth)
       return NULL;
    }
    screen_pixels = calloc((size_t)w * h, 1);
+   shown_pixels = malloc((size_t)w * h);
    screen_rgba = malloc((size_t)w * h * 4);
-   if (!screen_pixels || !screen_rgba) {
+   palette_changed = TRUE;
+   if (!screen_pixels || !shown_pixels || !screen_rgba) {
       free(screen_pixels);
+      free(shown_pixels);
       free(screen_rgba);
-      screen_pixels = screen_rgba = NULL;
+      screen_pixels = shown_pixels = screen_rgba = NULL;
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
       return NULL;
    }
    b = _make_bitmap(w, h, (uintptr_t)screen_pixels, &gfx_browser, 8, w);
    if (!b) {
       free(screen_pixels);
+      free(shown_pixels);
       free(screen_rgba);
-      screen_pixels = screen_rgba = NULL;
+      screen_pixels = shown_pixels = screen_rgba = NULL;
       return NULL;
    }
    screen_vtable = *b->vtable;
@@ -372,8 +416,9 @@ static void gfx_exit(BITMAP *b)
 {
    (void)b;
    free(screen_pixels);
+   free(shown_pixels);
    free(screen_rgba);
-   screen_pixels = screen_rgba = NULL;
+   screen_pixels = shown_pixels = screen_rgba = NULL;
 }
 
 static void gfx_vsync(void)
@@ -393,6 +438,7 @@ static void gfx_set_palette(AL_CONST RGB *p, int from, int to, int retracesync)
       palette_rgba[i][2] = ((p[i].b & 0x3F) << 2) | ((p[i].b & 0x30) >> 4);
       palette_rgba[i][3] = 255;
    }
+   palette_changed = TRUE;
    put_screen();
 }
 

@@ -1,9 +1,13 @@
-// bench_web.mjs BUILD_DIR: Tarvolin's page in Debian's chromium and firefox-esr, headless, beside
+// bench_web.mjs BUILD_DIR [idle]: Tarvolin's page in Debian's chromium and firefox-esr, headless, beside
 // the native program and a bare Allegro page of the same toolchain and layer (bare_program.cpp):
 // the bytes a first visit downloads (gzip, and brotli from the copies that make web writes),
 // page load to the first frame, each screen's frame rate and the main thread's share of a core,
 // against the native bench's frame cost (BUILD_DIR/bench-frames.json, written by bench_frames in
-// the same run); then Lighthouse's mobile scores of the page behind nginx with those copies.
+// the same run); in Chromium with its CPU throttled CPU_THROTTLE times (a low-end Chromebook), the
+// main thread's share of an untouched menu, calculator and help screen and the time from a
+// ring's key to the frame that shows it, for this page and, where TARVOLIN_BENCH_BEFORE names
+// the build folder of another tree (the main branch's, built beside it), for that page in the
+// same run; then Lighthouse's mobile scores of the page behind nginx with those copies.
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -25,6 +29,13 @@ const CLOCK_TICKS = 100; // USER_HZ of /proc/PID/stat on Linux
 const GOAL_GZIP_KB = 250;
 const GOAL_FIRST_FRAME_RATIO = 1.2;
 const GOAL_LIGHTHOUSE_PERFORMANCE = 90;
+const CPU_THROTTLE = 4;
+const GOAL_IDLE_SHARE = 0.02;
+const IDLE_SETTLE_MS = 3000;
+const IDLE_MEASURE_MS = 8000;
+const KEY_STROKES = 8;
+// The first ring's centre on the calculator, whose colour a stroke of its key changes.
+const RING_PIXEL = (240 * 640 + 192) * 4;
 // The keys from the menu to each screen, in order; each list starts from the screen before.
 const SCREENS = [
   { name: 'menu', keys: [] },
@@ -190,8 +201,92 @@ function print_screen(name, m, native_us) {
   row(SCREEN_WIDTHS, [name, m.fps.toFixed(1), m.display_fps.toFixed(1), (1000 / m.fps).toFixed(2),
                       `${(100 * m.main_share).toFixed(0)} %`, main_ms.toFixed(3), native_us.toFixed(1),
                       `${((main_ms * 1000) / native_us).toFixed(1)} x`]);
-  if (name.startsWith('ring')) goal(`${name} at the display's rate`, m.fps >= 0.95 * m.display_fps);
-  else goal(`${name} at most at the display's rate (paced)`, m.fps <= 1.05 * m.display_fps);
+  goal(`${name} at most at the display's rate (paced; less while untouched)`, m.fps <= 1.05 * m.display_fps);
+}
+
+// The time of each frame put on the canvas whose first ring's pixel differs from the last's, and
+// of the last key's release.
+function key_probe(ring_pixel) {
+  window.bench_changes = [];
+  window.addEventListener('keyup', () => { window.bench_key_up = performance.now(); }, true);
+  let last = null;
+  const hook = () => {
+    const put = window.Module && window.Module.tarvolinPutScreen;
+    if (!put || put.bench) return setTimeout(hook, 10);
+    const probe = function (pixels) {
+      if (pixels) {
+        const colour = pixels.slice(ring_pixel, ring_pixel + 3).join();
+        if (last !== null && colour !== last) window.bench_changes.push(performance.now());
+        last = colour;
+      }
+      return put.apply(this, arguments);
+    };
+    probe.bench = true;
+    window.Module.tarvolinPutScreen = probe;
+  };
+  hook();
+}
+
+// The page's main thread busy over IDLE_MEASURE_MS, as its tasks' time (Chromium's TaskDuration,
+// which counts the throttled time as the page spends it), by the wall clock.
+async function main_thread_share(session) {
+  const task_s = async () => (await session.send('Performance.getMetrics')).metrics
+    .find((m) => m.name === 'TaskDuration').value;
+  const t0 = await task_s();
+  const start = performance.now();
+  await sleep(IDLE_MEASURE_MS);
+  return (await task_s() - t0) / ((performance.now() - start) / 1000);
+}
+
+// An untouched screen's main thread at CPU_THROTTLE x, and the key to frame of a ring's key in
+// the untouched calculator (from the key's release, when the program acts, to the frame shown).
+async function bench_idle(label, url) {
+  const browser = await launch('chromium', join(out, 'idle'));
+  try {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(bench_probe);
+    await page.evaluateOnNewDocument(key_probe, RING_PIXEL);
+    const session = await page.createCDPSession();
+    await page.goto(url);
+    await wait_for_state(page, 'running');
+    await session.send('Performance.enable');
+    await session.send('Emulation.setCPUThrottlingRate', { rate: CPU_THROTTLE });
+    const shares = {};
+    const key_ms = [];
+    const keys = { menu: [], calculator: ['Enter'], help: ['Escape', 'ArrowDown', 'ArrowDown', 'Enter'] };
+    for (const [screen, codes] of Object.entries(keys)) {
+      for (const code of codes) await hold_key(page, 'chromium', code);
+      await sleep(IDLE_SETTLE_MS);
+      shares[screen] = await main_thread_share(session);
+      if (screen !== 'calculator') continue;
+      for (let i = 0; i < KEY_STROKES; i++) {
+        const before = await page.evaluate(() => window.bench_changes.length);
+        await page.keyboard.down('Digit1');
+        await sleep(50);
+        await page.keyboard.up('Digit1');
+        await page.waitForFunction((n) => window.bench_changes.length > n, { timeout: 10000 }, before);
+        key_ms.push(await page.evaluate(() => window.bench_changes.at(-1) - window.bench_key_up));
+        await sleep(IDLE_SETTLE_MS);
+      }
+    }
+    return { label, shares, key_ms };
+  } finally {
+    await close_browser(browser);
+  }
+}
+
+function print_idle(results) {
+  console.log(`\n== Chromium, CPU throttled ${CPU_THROTTLE} x: untouched screens, key to frame`);
+  const widths = [10, 8, 12, 8, 22];
+  row(widths, ['page', 'menu', 'calculator', 'help', 'key to frame, median ms']);
+  for (const r of results)
+    row(widths, [r.label, ...['menu', 'calculator', 'help'].map((s) => `${(100 * r.shares[s]).toFixed(1)} %`),
+                 `${median(r.key_ms).toFixed(1)} (${Math.min(...r.key_ms).toFixed(0)}-${Math.max(...r.key_ms).toFixed(0)})`]);
+  const now = results[0];
+  goal(`each untouched screen <= ${100 * GOAL_IDLE_SHARE} % of the main thread`,
+       Object.values(now.shares).every((share) => share <= GOAL_IDLE_SHARE));
+  if (results.length > 1)
+    goal('key to frame not slower than before', median(now.key_ms) <= 1.1 * median(results[1].key_ms) + 2);
 }
 
 async function bench_browser(name, page_server, bare_server, native) {
@@ -226,7 +321,26 @@ async function bench_browser(name, page_server, bare_server, native) {
   }
 }
 
+// With `idle` after the build folder, the idle and key-to-frame part alone.
+async function bench_idle_pages() {
+  const idle = [];
+  for (const [label, dir] of [['this', page_dir], ['before', process.env.TARVOLIN_BENCH_BEFORE && join(process.env.TARVOLIN_BENCH_BEFORE, 'web')]]) {
+    if (!dir) continue;
+    const server = await serve(dir);
+    try {
+      idle.push(await bench_idle(label, server.url));
+    } finally {
+      await server.close();
+    }
+  }
+  print_idle(idle);
+}
+
 mkdirSync(out, { recursive: true });
+if (process.argv[3] === 'idle') {
+  await bench_idle_pages();
+  process.exit(0);
+}
 const native = native_frame_us();
 const page_server = await serve(page_dir);
 const bare_dir = make_bare_page();
@@ -246,4 +360,5 @@ try {
   await page_server.close();
   await bare_server.close();
 }
+await bench_idle_pages();
 await print_lighthouse();

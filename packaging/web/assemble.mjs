@@ -3,7 +3,7 @@
 // tarvolin.data) and the native build's icons (ICONS: SIZExSIZE/tarvolin.png) and background
 // colour (the file BACKGROUND, "#rrggbb", which stands for @BACKGROUND@ in the parts), with the
 // licences (files of "Title=path") in its licence note:
-//   OUT/index.html, page.css, page.js, manifest.webmanifest, icon-*.png, the program's three
+//   OUT/index.html, page.css, page.js (of the parts in page/), manifest.webmanifest, icon-*.png, the program's three
 //   files, and sw.js, the service worker that caches them all; beside each file its .gz and .br;
 //   OUT/tarvolin.html, the single file of the same parts, with the program, its data and the
 //   icon inside, without manifest or service worker (it is opened as file://).
@@ -26,10 +26,12 @@ const escapeHtml = (s) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace
 // In an inline script, nothing may close the script element.
 const inlineScript = (s) => s.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
 
-const licenceNote = licences.map((entry) => {
-  const at = entry.indexOf('=');
-  return `<h3>${escapeHtml(entry.slice(0, at))}</h3>\n<pre>${escapeHtml(text(entry.slice(at + 1)).trim())}</pre>`;
-}).join('\n');
+// The licences in their English words, which alone hold, marked as English for a screen reader.
+const licenceNote = ['<p>Die Lizenzen stehen hier in ihrem englischen Wortlaut, der allein gilt.</p>',
+  ...licences.map((entry) => {
+    const at = entry.indexOf('=');
+    return `<h3>${escapeHtml(entry.slice(0, at))}</h3>\n<pre lang="en">${escapeHtml(text(entry.slice(at + 1)).trim())}</pre>`;
+  })].join('\n');
 const page = part('index.html').replace('<!--LICENCES-->', () => licenceNote);
 
 fs.rmSync(out, { recursive: true, force: true });
@@ -40,9 +42,13 @@ const put = (name, bytes) => {
   files[name] = bytes;
 };
 
-put('index.html', page.replace('<!--SCRIPTS-->',
-  '<script src="page.js"></script>\n<script src="tarvolin.js"></script>'));
-for (const name of ['page.css', 'page.js', 'manifest.webmanifest'])
+// The page's script: its parts (page/), each a job of its own, in the order that they build on.
+const script = ['page.js', 'views.js', 'text.js', 'keys.js', 'messages.js', 'worker.js']
+  .map((name) => part(path.join('page', name))).join('\n');
+// page.js loads the program's script once its wasm and data have come (messages.js).
+put('index.html', page.replace('<!--SCRIPTS-->', '<script src="page.js"></script>'));
+put('page.js', Buffer.from(script));
+for (const name of ['page.css', 'manifest.webmanifest'])
   put(name, Buffer.from(part(name)));
 for (const name of ['tarvolin.js', 'tarvolin.wasm', 'tarvolin.data'])
   put(name, read(path.join(program, name)));

@@ -31,7 +31,8 @@ set_property(TARGET tarvolin APPEND PROPERTY LINK_DEPENDS ${native_data_files})
 
 # The page's folder and its single file, tarvolin.html.
 set(TARVOLIN_PAGE_DIR ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the page's files go")
-set(page_parts index.html page.css page.js manifest.webmanifest sw.js.in assemble.mjs)
+set(page_parts index.html page.css manifest.webmanifest sw.js.in assemble.mjs page/page.js
+  page/views.js page/text.js page/keys.js page/messages.js page/worker.js)
 list(TRANSFORM page_parts PREPEND ${CMAKE_SOURCE_DIR}/packaging/web/ OUTPUT_VARIABLE page_sources)
 find_program(NODE node REQUIRED)
 add_custom_command(OUTPUT ${TARVOLIN_PAGE_DIR}/index.html ${TARVOLIN_PAGE_DIR}/tarvolin.html

@@ -31,6 +31,16 @@ void tell_screen_text(const char *text);
 void hold_ending_signals();
 void take_signals_back_from_library();
 void release_ending_signals();
+// The screen's controls for a screen reader, in spoken words, one line of `texts` each (UTF-8,
+// lines parted by '\n'): the menu's items with the selected one, the calculator's rings with each
+// ring's row in `values` (one a line), or the help screen's way back. The browser's page makes
+// them focusable controls beside its canvas, whose keys become the program's; the desktop
+// platforms do nothing with them.
+enum { CONTROLS_CHOICES = 1, CONTROLS_STEPPERS = 2, CONTROLS_BACK = 3 };
+void tell_controls(int kind, const char *texts, const int *values, int selected);
+// What just changed, in spoken words, to be said once (the browser's page says it unless the
+// focused control says it already); the desktop platforms do nothing with it.
+void tell_change(const char *text);
 
 void init_system(int card, int width, int height);
 // Answers true as all bits set, not 1, where the mode is set, and 0 where it is not: a caller

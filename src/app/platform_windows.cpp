@@ -14,6 +14,8 @@ void show_message_without_library(const char *message)
 }
 
 void tell_screen_text(const char *) {}
+void tell_controls(int, const char *, const int *, int) {}
+void tell_change(const char *) {}
 
 void set_window_identity() {}
 

@@ -26,6 +26,8 @@ const char NO_DISPLAY_MESSAGE[] = "Tarvolin braucht eine grafische Oberflaeche (
 void show_message_without_library(const char *message) { std::fprintf(stderr, "%s\n", message); }
 
 void tell_screen_text(const char *) {}
+void tell_controls(int, const char *, const int *, int) {}
+void tell_change(const char *) {}
 
 // The size that the window manager gets the icon at.
 enum { WINDOW_ICON_SIZE = 48 };

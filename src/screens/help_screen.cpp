@@ -61,10 +61,9 @@ std::string help_screen_text()
 void help_screen()
 {
     HelpScreenState state = help_screen_enter();
-    const std::string text = help_screen_text();
+    tell_help(help_screen_text(), BACK_HINT);
     while (!key[KEY_ESC]) {
         help_frame(state);
-        tell_screen_text(text.c_str());
         show_buffer();
     }
     help_screen_leave(state);

@@ -75,9 +75,12 @@ void main_menu()
 {
     load_menu_fonts();
     MenuState state = {0};
-    for (;;) {
+    std::vector<std::string> labels;
+    for (const MenuItem &item : MENU_ITEMS)
+        labels.push_back(item.label);
+    for (int before = -1;; before = state.selection) {
         menu_frame(state);
-        tell_screen_text(menu_text(state).c_str());
+        tell_menu(menu_text(state), labels, state.selection, before);
         show_buffer();
     }
 }

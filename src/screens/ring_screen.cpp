@@ -204,17 +204,22 @@ void draw_ring_frame(BITMAP *bmp, const RingScreenState &state, const ResistorVa
     textout(bmp, font, lines.maximum, MAXIMUM_X, LIMITS_Y, PAL_GREEN);
 }
 
+// Ring i by its place, its role and its colour: "Ring 3, Multiplikator: rot".
+static std::string ring_name(const RingScreenState &state, int i)
+{
+    const RingRole &role = ring_role(ring_variant(state.layout->variant), i);
+    return "Ring " + std::to_string(i + 1) + ", " + role.name + ": " +
+           colour_name(ring_colour(role, state.setting));
+}
+
 // The variant, each ring by its role and colour, then the lines as the screen prints them (the
 // digits' two parts read as one).
 std::string ring_screen_text(const RingScreenState &state, const ResistorValue &value)
 {
     const RingVariant &variant = ring_variant(state.layout->variant);
     std::string text = "Rechner mit " + std::to_string(variant.rings) + " Ringen.";
-    for (int i = 0; i < variant.rings; i++) {
-        const RingRole &role = ring_role(variant, i);
-        text += " Ring " + std::to_string(i + 1) + ", " + role.name + ": " +
-                colour_name(ring_colour(role, state.setting)) + ".";
-    }
+    for (int i = 0; i < variant.rings; i++)
+        text += " " + ring_name(state, i) + ".";
     const RingLines lines = format_lines(state, value);
     std::string digits = lines.digits;
     digits.erase(digits.find_last_not_of(' ') + 1);
@@ -243,13 +248,32 @@ void ring_frame(RingScreenState &state)
     release_bitmap(buffer);
 }
 
+// The screen's text and its rings for a screen reader, with the ring that the frame changed.
+static void tell_ring_screen(const RingScreenState &state, const RingSetting &before)
+{
+    const RingVariant &variant = ring_variant(state.layout->variant);
+    const ResistorValue value = evaluate_rings(state.setting, variant.rings);
+    std::vector<std::string> rings;
+    std::vector<int> rows;
+    int changed = -1;
+    for (int i = 0; i < variant.rings; i++) {
+        rings.push_back(ring_name(state, i));
+        const int RingSetting::*field = ring_role(variant, i).field;
+        rows.push_back(state.setting.*field);
+        if (before.*field != state.setting.*field)
+            changed = i;
+    }
+    tell_rings(ring_screen_text(state, value), rings, rows, changed, value,
+               state.setting.tolerance);
+}
+
 void ring_screen(int variant)
 {
     RingScreenState state = ring_screen_enter(variant);
     while (!key[KEY_ESC]) {
+        const RingSetting before = state.setting;
         ring_frame(state);
-        tell_screen_text(
-            ring_screen_text(state, evaluate_rings(state.setting, state.layout->variant)).c_str());
+        tell_ring_screen(state, before);
         vsync();
         show_buffer();
     }

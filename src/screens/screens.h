@@ -7,6 +7,7 @@
 #include "data_files.h"
 
 #include <string>
+#include <vector>
 
 // Objects 0 and 1 of the font file, loaded when the menu starts and kept for the run
 // (fonts.cpp).
@@ -62,5 +63,18 @@ void draw_help_frame(BITMAP *bmp, const HelpScreenState &state);
 extern const RingSetting HELP_EXAMPLE;
 enum { HELP_EXAMPLE_VARIANT = RING_VARIANT_4 };
 std::string help_screen_text();
+
+// The screens' texts in words to be spoken (spoken_text.cpp): decimal commas, the units and
+// signs as words. Each screen tells its text, its controls and, once, what changed in a frame:
+// the menu its items and the selection (moved from `before`), the calculator its rings ("Ring 3,
+// Multiplikator: rot", each at its colour's row, one of them `changed` or -1) with the value, the
+// help screen its card and its way back.
+std::string spoken(const std::string &printed);
+void tell_menu(const std::string &screen_text, const std::vector<std::string> &labels,
+               int selection, int before);
+void tell_rings(const std::string &screen_text, const std::vector<std::string> &rings,
+                const std::vector<int> &rows, int changed, const ResistorValue &value,
+                int tolerance);
+void tell_help(const std::string &screen_text, const char *back);
 
 #endif

@@ -2,7 +2,7 @@
 // a fresh profile inside the given folder and runs with HOME there, so that nothing it writes
 // (caches, settings, its certificate store) lands in the real home.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, rmSync } from 'node:fs';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
@@ -34,18 +34,26 @@ export function browser_version(name) {
 }
 
 // Launches the browser with a fresh profile in folder/NAME-profile, HOME folder/NAME-home.
-export async function launch(name, folder) {
+// With `shown`, in a window on the display (for a screen reader, which reads the window's
+// accessibility tree), with `extra` arguments.
+export async function launch(name, folder, { shown = false, extra = [] } = {}) {
   const profile = join(folder, `${name}-profile`);
   const home = join(folder, `${name}-home`);
   rmSync(profile, { recursive: true, force: true });
   rmSync(home, { recursive: true, force: true });
   mkdirSync(profile, { recursive: true });
+  if (name === 'chromium') {
+    // Chromium offers no translation of the German page (its prompt would take a screen
+    // reader's attention).
+    mkdirSync(join(profile, 'Default'));
+    writeFileSync(join(profile, 'Default', 'Preferences'), JSON.stringify({ translate: { enabled: false } }));
+  }
   mkdirSync(home, { recursive: true });
   const env = {
     ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'),
     XDG_CACHE_HOME: join(home, '.cache'), XDG_DATA_HOME: join(home, '.local/share'),
   };
-  const args = [];
+  const args = [...extra];
   if (name === 'chromium') {
     args.push(...CHROMIUM_ARGS);
     // Chromium refuses to run as root with its sandbox.
@@ -55,7 +63,7 @@ export async function launch(name, folder) {
     browser: name === 'chromium' ? 'chrome' : 'firefox',
     protocol: BROWSERS[name].protocol,
     executablePath: executable(name),
-    headless: true,
+    headless: !shown,
     userDataDir: profile,
     args,
     env,

@@ -1,5 +1,6 @@
-// The program's screen as the page shows it: the pixels of canvas#screen at its own 640 x 480,
-// read with getImageData, and compared with pictures of the Linux program.
+// The program's screen as the page shows it: the pixels of canvas#screen, read with getImageData
+// at the program's 640 x 480 (one of each square where the page enlarges the frame sharply by a
+// whole number), and compared with pictures of the Linux program.
 import { execFileSync } from 'node:child_process';
 
 export const WIDTH = 640;
@@ -16,8 +17,13 @@ export function rgb_hash(rgba) {
 
 function in_page_pixels(mode, hash_source) {
   const canvas = document.getElementById('screen');
-  if (!canvas || canvas.width !== 640 || canvas.height !== 480) return null;
-  const data = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
+  const step = canvas ? canvas.width / 640 : 0;
+  if (!Number.isInteger(step) || step < 1 || canvas.height !== 480 * step) return null;
+  const whole = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  const data = new Uint8ClampedArray(640 * 480 * 4);
+  for (let y = 0; y < 480; y++)
+    for (let x = 0; x < 640; x++)
+      data.set(whole.subarray(((y * step) * canvas.width + x * step) * 4, ((y * step) * canvas.width + x * step) * 4 + 4), (y * 640 + x) * 4);
   if (mode === 'hash') return new Function(`return (${hash_source})`)()(data);
   let text = '';
   for (let i = 0; i < data.length; i += 0x8000)
@@ -29,7 +35,7 @@ export async function screen_hash(page) {
   return page.evaluate(in_page_pixels, 'hash', rgb_hash.toString());
 }
 
-// RGBA bytes of the canvas, or null when the page has no 640 x 480 canvas#screen.
+// RGBA bytes of the canvas, or null when the page has no canvas#screen of a whole 640 x 480.
 export async function screen_pixels(page) {
   const text = await page.evaluate(in_page_pixels, 'pixels', '');
   return text === null ? null : Buffer.from(text, 'base64');

@@ -42,7 +42,7 @@ export function page_status(page) {
       frames: window.tarvolin_frames ?? 0,
       message: dialog?.open ? document.getElementById('message-text')?.textContent : null,
       ended: ended ? !ended.hidden && getComputedStyle(ended).display !== 'none' : false,
-      focus: document.activeElement?.id ?? null,
+      focus: document.activeElement?.id || document.activeElement?.getAttribute('role') || null,
     };
   });
 }
@@ -109,6 +109,9 @@ export async function canvas_centre(page) {
 
 // A canvas pixel in the program's coordinates, as [r, g, b].
 export function pixel_at(page, x, y) {
-  return page.evaluate((x, y) => [...document.getElementById('screen').getContext('2d')
-    .getImageData(x, y, 1, 1).data.subarray(0, 3)], x, y);
+  return page.evaluate((x, y) => {
+    const canvas = document.getElementById('screen');
+    const step = canvas.width / 640;
+    return [...canvas.getContext('2d').getImageData(x * step, y * step, 1, 1).data.subarray(0, 3)];
+  }, x, y);
 }

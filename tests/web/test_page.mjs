@@ -61,9 +61,15 @@ after(async () => {
 
 // A fresh tab for each test, so that none inherits another's focus or view; closed after the
 // test, whatever its end.
+// Any error that the page does not catch fails the test.
 async function new_page(t, view = { width: 1280, height: 1000 }) {
   const page = await browser.newPage();
-  t.after(() => page.close());
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  t.after(async () => {
+    await page.close();
+    assert.deepEqual(errors, [], 'uncaught errors in the page');
+  });
   await page.setViewport(view);
   return page;
 }
@@ -72,7 +78,7 @@ async function open_page(page, url) {
   await page.goto(url);
   await wait_for_state(page, 'running');
   const status = await page_status(page);
-  assert.equal(status.focus, 'screen', 'the canvas has the keyboard focus from the start');
+  assert.equal(status.focus, 'listbox', "the menu's list box has the keyboard focus from the start");
 }
 
 // Input by keyboard, or by touch on the page's buttons, each held as hold() holds it.
@@ -197,25 +203,34 @@ describe(`the page in ${browser_name}`, () => {
     await step(page, KEYBOARD, 'ArrowDown');
   });
 
-  // What the screen shows, in words, in the page's live region: after a menu step, after
-  // 4700 Ohm 5 % in both calculators (the lines as the screen prints them, the rings by their
-  // colours' names), on the help screen. In Chromium also as the accessibility tree has it.
+  // What the screen shows, in words to be spoken, on demand ("Bild als Text", not live): after a
+  // menu step, after 4700 Ohm 5 % in both calculators (the lines as the screen prints them, said
+  // as words, the rings by their colours' names), on the help screen. The screen's controls: the
+  // menu's items as a list box with its selection, each ring as a spin button stepped by its
+  // arrows; what changed said once in the live region where the focus is not on the control that
+  // says it. In Chromium also as the accessibility tree has them.
   const SCREEN_TEXTS = {
-    menu: 'Menü: Tarvolin 5Ringe ausgewählt (2 von 4: Tarvolin 4Ringe, Tarvolin 5Ringe, Hilfe, ' +
+    menu: 'Menü: Tarvolin 5 Ringe ausgewählt (2 von 4: Tarvolin 4 Ringe, Tarvolin 5 Ringe, Hilfe, ' +
       'Beenden). Pfeil hoch und runter wählt, Enter startet.',
     4: 'Rechner mit 4 Ringen. Ring 1, erste Ziffer: gelb. Ring 2, zweite Ziffer: violett. ' +
-      'Ring 3, Multiplikator: rot. Ring 4, Toleranz: gold. Ziffern = 4 7. Multi= x 100 Ohm. ' +
-      'Toleranz= 5%. R = 4700.0 Ohm. Rmin= 4465.00 Ohm. Rmax= 4935.00 Ohm.',
+      'Ring 3, Multiplikator: rot. Ring 4, Toleranz: gold. Ziffern = 4 7. Multiplikator: mal 100 Ohm. ' +
+      'Toleranz: 5 Prozent. R = 4700 Ohm. R min = 4465 Ohm. R max = 4935 Ohm.',
     5: 'Rechner mit 5 Ringen. Ring 1, erste Ziffer: gelb. Ring 2, zweite Ziffer: violett. ' +
       'Ring 3, dritte Ziffer: schwarz. Ring 4, Multiplikator: braun. Ring 5, Toleranz: gold. ' +
-      'Ziffern = 4 7 0. Multi= x 10 Ohm. Toleranz= 5%. R = 4700.0 Ohm. Rmin= 4465.00 Ohm. ' +
-      'Rmax= 4935.00 Ohm.',
+      'Ziffern = 4 7 0. Multiplikator: mal 10 Ohm. Toleranz: 5 Prozent. R = 4700 Ohm. R min = 4465 Ohm. ' +
+      'R max = 4935 Ohm.',
   };
-  const screen_text = (page) => page.$eval('#screen-text', (e) => ({
-    text: e.textContent, live: e.getAttribute('aria-live'), atomic: e.getAttribute('aria-atomic'),
-  }));
+  const RINGS_AT_4700 = {
+    4: ['Ring 1, erste Ziffer: gelb', 'Ring 2, zweite Ziffer: violett', 'Ring 3, Multiplikator: rot', 'Ring 4, Toleranz: gold'],
+    5: ['Ring 1, erste Ziffer: gelb', 'Ring 2, zweite Ziffer: violett', 'Ring 3, dritte Ziffer: schwarz',
+        'Ring 4, Multiplikator: braun', 'Ring 5, Toleranz: gold'],
+  };
+  const screen_text = (page) => page.$eval('#screen-text', (e) => ({ text: e.textContent, live: e.getAttribute('aria-live') }));
   const expect_screen_text = (page, text) => wait_for(() => screen_text(page), (s) => s.text === text,
                                                       (s) => `screen text "${s.text}", expected "${text}"`);
+  const controls = (page) => page.$eval('#controls', (c) => [...c.lastChild.querySelectorAll('[role=option], [role=spinbutton], button')]
+    .map((e) => e.getAttribute('aria-valuetext') ?? `${e.textContent}${e.getAttribute('aria-selected') === 'true' ? ' *' : ''}`));
+  const said = (page) => page.$eval('#said', (e) => e.textContent);
   // The names that the accessibility tree gives its nodes, joined.
   const ax_names = async (page) => {
     const session = await page.createCDPSession();
@@ -223,46 +238,62 @@ describe(`the page in ${browser_name}`, () => {
     await session.detach();
     return nodes.map((node) => `${node.role?.value}:${node.name?.value ?? ''}`);
   };
-  test('the screen as text in a live region', async (t) => {
+  test('the screen as text on demand, its controls, and what changed said once', async (t) => {
     const page = await new_page(t);
     await open_page(page, server.url);
-    await expect_screen_text(page, SCREEN_TEXTS.menu.replace('5Ringe ausgewählt (2', '4Ringe ausgewählt (1'));
-    const region = await screen_text(page);
-    assert.deepEqual([region.live, region.atomic], ['polite', 'true']);
+    await expect_screen_text(page, SCREEN_TEXTS.menu.replace('5 Ringe ausgewählt (2', '4 Ringe ausgewählt (1'));
+    assert.equal((await screen_text(page)).live, null, 'the screen text is not live');
+    assert.deepEqual(await controls(page), ['Tarvolin 4 Ringe *', 'Tarvolin 5 Ringe', 'Hilfe', 'Beenden']);
     await step(page, KEYBOARD, 'ArrowDown');
     await expect_screen_text(page, SCREEN_TEXTS.menu);
+    assert.deepEqual(await controls(page), ['Tarvolin 4 Ringe', 'Tarvolin 5 Ringe *', 'Hilfe', 'Beenden']);
+    assert.equal(await said(page), '', 'the list box says its selection itself');
     await step(page, KEYBOARD, 'ArrowUp');
     for (const calculator of CALCULATORS) {
       if (calculator.item > 0) await step(page, KEYBOARD, 'ArrowDown');
       await step(page, KEYBOARD, 'Enter');
+      assert.equal((await page_status(page)).focus, 'spinbutton', 'the first ring has the focus');
+      // Its arrows step the ring as its keys do.
+      await step(page, KEYBOARD, 'ArrowUp');
+      await step(page, KEYBOARD, 'ArrowDown');
+      // The rings' keys on the canvas: each step said in the live region, the ring first.
+      await page.focus('#screen');
       await set_rings(page, KEYBOARD, calculator);
+      await wait_for(() => said(page), (text) => text === `${RINGS_AT_4700[calculator.rings].at(-1)}. R = 4700 Ohm, 5 Prozent`,
+                     (text) => `said "${text}"`, 900);
       await expect_screen(page, references[calculator.picture], `text-${calculator.picture}`, out);
       await expect_screen_text(page, SCREEN_TEXTS[calculator.rings]);
-      if (browser_name === 'chromium')
-        assert.ok((await ax_names(page)).some((name) => name.includes(SCREEN_TEXTS[calculator.rings])),
-                  'the text in the accessibility tree');
+      assert.deepEqual(await controls(page), RINGS_AT_4700[calculator.rings].map((ring) => `${ring}. R = 4700 Ohm, 5 Prozent`));
       await step(page, KEYBOARD, 'Escape');
+      await page.focus('#controls [role=listbox]');
     }
     await step(page, KEYBOARD, 'ArrowDown');
     await step(page, KEYBOARD, 'Enter');
     const help = await wait_for(() => screen_text(page), (s) => s.text.startsWith('Hilfe:'),
                                 (s) => `screen text "${s.text}" on the help screen`);
-    for (const part of [' grün: 5, x 100 kOhm, 0.5%.', ' weiß: 9, x 1 GOhm, -.', ' Zurueck ESC.'])
+    for (const part of [' grün: 5, mal 100 Kiloohm, 0,5 Prozent.', ' weiß: 9, mal 1 Gigaohm, keine.', ' Zurück (Escape).'])
       assert.ok(help.text.includes(part), `"${part}" in the help screen's text`);
-    // Shown as a line on request.
+    assert.deepEqual(await controls(page), ['Zurück (Escape)']);
+    // Shown as a line on request, and then in the accessibility tree.
     const shown = () => page.$eval('#screen-text', (e) => e.getBoundingClientRect().width > 1);
     assert.equal(await shown(), false);
     await page.click('#screen-text-toggle');
     assert.equal(await shown(), true);
+    if (browser_name === 'chromium')
+      assert.ok((await ax_names(page)).some((name) => name.includes(help.text)), 'the text in the accessibility tree');
+    // The way back, by a click on its control (a screen reader's action).
+    await page.$eval('#controls button', (b) => b.click());
+    await wait_for(() => screen_text(page), (s) => s.text.startsWith('Menü: Hilfe ausgewählt'),
+                   (s) => `screen text "${s.text}" after the way back`);
   });
 
   // Each touch key answers a plain click (a switch, a screen reader's action) and Space or Enter
   // while it has the focus, stepping its ring; its name says what it does; the row is a group.
   const TOUCH_NAMES = {
-    ArrowUp: 'Nach oben', ArrowDown: 'Nach unten', Enter: 'Auswählen (Enter)', Escape: 'Zurück (Esc)',
-    F1: 'Tastenhilfe (F1)',
-    ...Object.fromEntries([1, 2, 3, 4, 5].map((i) => [`Digit${i}`, `Ring ${i}: nächste Farbe`])),
-    ...Object.fromEntries(['Q', 'W', 'E', 'R', 'T'].map((k, i) => [`Key${k}`, `Ring ${i + 1}: vorige Farbe`])),
+    ArrowUp: 'Nach oben', ArrowDown: 'Nach unten', Enter: 'Enter: Auswählen', Escape: 'Esc: Zurück',
+    F1: 'F1: Tastenhilfe',
+    ...Object.fromEntries([1, 2, 3, 4, 5].map((i) => [`Digit${i}`, `${i}: Ring ${i}, nächste Farbe`])),
+    ...Object.fromEntries(['Q', 'W', 'E', 'R', 'T'].map((k, i) => [`Key${k}`, `${k}: Ring ${i + 1}, vorige Farbe`])),
   };
   test('the touch keys by a plain click, Space and Enter', async (t) => {
     const page = await new_page(t, PHONE_VIEW);
@@ -302,6 +333,42 @@ describe(`the page in ${browser_name}`, () => {
     await expect_screen_text(page, SCREEN_TEXTS.menu);
   });
 
+  // axe-core finds no violation on the page in the states that the tests walk through: the menu,
+  // a calculator, its message box, the help screen with its text shown, the end.
+  test('axe-core: no violation in any state of the page', { skip: browser_name !== 'chromium' && 'once, with chromium' }, async (t) => {
+    const page = await new_page(t);
+    await open_page(page, server.url);
+    const axe_path = join(import.meta.dirname, '../../node_modules/axe-core/axe.min.js');
+    const violations = async (state) => {
+      await page.addScriptTag({ path: axe_path });
+      const found = await page.evaluate(async () => (await window.axe.run(document)).violations
+        .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+      assert.deepEqual(found, [], `axe-core in the ${state}`);
+    };
+    await violations('menu');
+    await step(page, KEYBOARD, 'Enter');
+    await violations('calculator');
+    await KEYBOARD.press(page, 'F1');
+    await wait_for_state(page, 'message');
+    await violations('message box');
+    await page.click('#message-ok');
+    await wait_for_state(page, 'running');
+    await step(page, KEYBOARD, 'Escape');
+    await page.focus('#controls [role=listbox]');
+    await step(page, KEYBOARD, 'ArrowDown');
+    await step(page, KEYBOARD, 'ArrowDown');
+    await step(page, KEYBOARD, 'Enter');
+    await page.click('#screen-text-toggle');
+    await violations('help screen');
+    await page.focus('#controls button');
+    await page.keyboard.press('Escape');
+    await page.focus('#controls [role=listbox]');
+    await step(page, KEYBOARD, 'ArrowDown');
+    await KEYBOARD.press(page, 'Enter');
+    await wait_for_state(page, 'ended');
+    await violations('end');
+  });
+
   // Each canvas pixel a square of whole device pixels, also on a large and a HiDPI screen, at
   // least `scale` of them across in that view, the whole canvas inside it; and still on a device
   // pixel after the page has grown past the view (the licence note opened), which moves the
@@ -311,6 +378,9 @@ describe(`the page in ${browser_name}`, () => {
     { width: 800, height: 700, deviceScaleFactor: 1, scale: 1 },
     { width: 1920, height: 1200, deviceScaleFactor: 1, scale: 2 },
     { width: 1280, height: 900, deviceScaleFactor: 2, scale: 3 },
+    // A full-HD and a 1440p desktop: the lines beside the canvas give it a sharp 2.
+    { width: 1920, height: 1080, deviceScaleFactor: 1, scale: 2 },
+    { width: 2560, height: 1440, deviceScaleFactor: 1, scale: 2 },
   ];
   const painted_canvas = (page) => page.evaluate(async () => {
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
@@ -342,6 +412,73 @@ describe(`the page in ${browser_name}`, () => {
     const moved = await painted_canvas(page);
     assert.ok(Number.isInteger(moved.left) && Number.isInteger(moved.top),
               `on a device pixel with the licence note open: (${moved.left}, ${moved.top})`);
+  });
+
+  // Where no whole scale fills enough of the view, the frame is enlarged sharply by a whole
+  // number and smoothed the rest of the way. On the menu's text lines, the pixels that are neither
+  // a colour of the frame nor near one (in-between pixels of smoothing) are measured against
+  // those of a frame smoothed all the way (the canvas shown at its own 640 x 480, smoothed), and
+  // are no more.
+  const FRACTIONAL_VIEWS = [
+    { width: 1280, height: 900, deviceScaleFactor: 1 },
+    { width: 1920, height: 955, deviceScaleFactor: 1 },
+    { width: 1536, height: 730, deviceScaleFactor: 1.25 },
+  ];
+  // The share of in-between pixels among the pixels that are not background in the canvas's rows
+  // 140 … 340 (the menu's four lines) as shown, against the frame's own colours.
+  const in_between = (page) => page.evaluate(async () => {
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const canvas = document.getElementById('screen');
+    const step = canvas.width / 640;
+    const own = new Set();
+    const frame = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let i = 0; i < frame.length; i += 4 * step) own.add(frame.slice(i, i + 3).join());
+    return { own: [...own].map((c) => c.split(',').map(Number)), box: canvas.getBoundingClientRect().toJSON(), step };
+  });
+  async function shown_in_between(page) {
+    const { own, box, step } = await in_between(page);
+    const top = box.y + (box.height * 140) / 480, height = (box.height * 200) / 480;
+    const png = await page.screenshot({ clip: { x: box.x, y: top, width: box.width, height }, encoding: 'binary' });
+    const path = join(out, 'in-between.png');
+    writeFileSync(path, png);
+    const rgb = execFileSync('convert', [path, '-depth', '8', 'rgb:-'], { maxBuffer: 1 << 26 });
+    const background = [rgb[0], rgb[1], rgb[2]];
+    const near = (c, i) => Math.abs(c[0] - rgb[i]) + Math.abs(c[1] - rgb[i + 1]) + Math.abs(c[2] - rgb[i + 2]) <= 12;
+    let between = 0, drawn = 0;
+    for (let i = 0; i < rgb.length; i += 3) {
+      if (near(background, i)) continue;
+      drawn++;
+      if (!own.some((c) => near(c, i))) between++;
+    }
+    return { share: between / drawn, step };
+  }
+  test('a fractional fit enlarged sharply, smoothed only the rest of the way', { skip: browser_name !== 'chromium' && 'once, with chromium' }, async (t) => {
+    const page = await new_page(t);
+    await open_page(page, server.url);
+    for (const view of FRACTIONAL_VIEWS) {
+      await page.setViewport(view);
+      await wait_for(() => painted_canvas(page), (s) => s.rendering === 'auto', () => `no smoothed canvas in ${view.width} x ${view.height}`);
+      const sharp = await shown_in_between(page);
+      // The same view with the frame smoothed all the way, as the page showed it before.
+      await page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const frame = document.createElement('canvas');
+        frame.width = 640; frame.height = 480;
+        frame.getContext('2d').drawImage(canvas, 0, 0, 640, 480);
+        window.test_width = canvas.style.width;
+        canvas.width = 640; canvas.height = 480;
+        canvas.getContext('2d').drawImage(frame, 0, 0);
+      });
+      const smooth = await shown_in_between(page);
+      const where = `${view.width} x ${view.height} at ${view.deviceScaleFactor}`;
+      console.log(`# ${where}: ${(sharp.share * 100).toFixed(1)} % in-between pixels enlarged ${sharp.step} x, ` +
+                  `${(smooth.share * 100).toFixed(1)} % smoothed all the way`);
+      assert.ok(sharp.step >= 3, `enlarged ${sharp.step} x in ${where}`);
+      assert.ok(sharp.share <= smooth.share, `${where}: ${sharp.share} against ${smooth.share}`);
+      // A view a little larger refits and draws the frame anew.
+      await page.setViewport({ ...view, width: view.width + 1 });
+      await wait_for(() => page.evaluate(() => document.getElementById('screen').width), (w) => w > 640, () => 'no refit');
+    }
   });
 
   // From a small phone up, upright and sideways: the canvas and every touch key inside the view
@@ -458,6 +595,31 @@ describe(`the page in ${browser_name}`, () => {
     await step(page, KEYBOARD, 'Enter');
     await expect_screen(page, references.help, 'offline-help', out);
   });
+});
+
+// A file of the page that cannot be had (a school's filter that blocks unknown extensions, a
+// cut upload) is named in the page's message with what the server must serve and the single
+// file as the way out; no endless loading.
+test('a missing or cut file of the page, named', { skip: browser_name !== 'chromium' && 'once, with chromium' }, async (t) => {
+  for (const [name, damage] of [['tarvolin.data', 'missing'], ['tarvolin.wasm', 'cut']]) {
+    const folder = join(out, `without-${name}`);
+    rmSync(folder, { recursive: true, force: true });
+    cpSync(web_dir, folder, { recursive: true });
+    for (const copy of [name, `${name}.gz`, `${name}.br`]) rmSync(join(folder, copy));
+    if (damage === 'cut') writeFileSync(join(folder, name), readFileSync(join(web_dir, name)).subarray(0, 5000));
+    const server = await serve(folder);
+    const page = await browser.newPage();
+    try {
+      await page.goto(server.url);
+      await wait_for_state(page, 'failed');
+      const text = await page.$eval('#ended-text', (e) => e.textContent);
+      for (const part of [`„${name}“`, 'Der Server muss alle Dateien', 'tarvolin.html'])
+        assert.ok(text.includes(part), `"${part}" in "${text}" (${name} ${damage})`);
+    } finally {
+      await page.close();
+      await server.close();
+    }
+  }
 });
 
 // A new build reaches a returning visitor by the second visit after it is on the host, from a
