@@ -259,22 +259,30 @@ pid_t catch_trial_child(const Program &program)
     return 0;
 }
 
+// Starts the program on `dir` until its start's trial's child is caught and stopped (with the
+// program first, where `with_program` asks: the whole job stopped); the child, or 0.
+pid_t start_with_stopped_trial(Endings &test, const std::string &dir, Program &program,
+                               bool with_program)
+{
+    for (int attempt = 0; attempt < 20; attempt++) {
+        program = start_program({PROGRAM}, dir, test.env_for(dir));
+        const pid_t child = catch_trial_child(program);
+        if (child && (!with_program || kill(program.pid, SIGSTOP) == 0) &&
+            kill(child, SIGSTOP) == 0)
+            return child;
+        kill_program(program);
+    }
+    return 0;
+}
+
 // A trial's child that is stopped (a user's kill -STOP, a debugger) is ended when the trial's
 // bound has passed, and its file refused: the program does not wait for it for good.
 TEST_F(Endings, AStoppedTrialChildIsEndedAtTheBoundAndItsFileRefused)
 {
     const std::string dir =
         data_dir(font_file_with_object_after(24 << 20), read_bytes(DATA_DIR + "/hilf.bmp"));
-    pid_t child = 0;
     Program program;
-    for (int attempt = 0; attempt < 20 && !child; attempt++) {
-        program = start_program({PROGRAM}, dir, env_for(dir));
-        child = catch_trial_child(program);
-        if (child && kill(child, SIGSTOP) != 0)
-            child = 0;
-        if (!child)
-            kill_program(program);
-    }
+    const pid_t child = start_with_stopped_trial(*this, dir, program, false);
     ASSERT_NE(child, 0) << "no trial's child caught";
     const long stopped_at = now_ms();
     EXPECT_EQ(wait_for_exit(program, (TRIAL_WALL_SECONDS + 15) * 1000), 1);
@@ -293,16 +301,8 @@ TEST_F(Endings, ATrialStoppedWithItsProgramCountsOnlyTheTimeThatTheProgramRan)
 {
     const std::string dir =
         data_dir(font_file_with_object_after(24 << 20), read_bytes(DATA_DIR + "/hilf.bmp"));
-    pid_t child = 0;
     Program program;
-    for (int attempt = 0; attempt < 20 && !child; attempt++) {
-        program = start_program({PROGRAM}, dir, env_for(dir));
-        child = catch_trial_child(program);
-        if (child && (kill(program.pid, SIGSTOP) != 0 || kill(child, SIGSTOP) != 0))
-            child = 0;
-        if (!child)
-            kill_program(program);
-    }
+    const pid_t child = start_with_stopped_trial(*this, dir, program, true);
     ASSERT_NE(child, 0) << "no trial's child caught";
     sleep_ms((TRIAL_WALL_SECONDS + 5) * 1000);
     kill(child, SIGCONT);
