@@ -1,8 +1,7 @@
-// byte_reader.h: a bounds-checked reader over bytes held in memory, which the picture's check
-// and the files' magic read with. Once a read runs past the end, `ok` stays false and every later
-// read gives 0, so a check may read on and look at `ok` once. The checks' naming follows what they
-// do with a reader: skip_* advance the caller's reader past what they checked; *_is_safe take a
-// copy and leave the caller's where it was.
+// byte_reader.h: a bounds-checked reader over bytes held in memory, with which the parser of the
+// program's own form reads (own_form.cpp). Once a read runs past the end, `ok` stays false and
+// every later read gives 0, so a check may read on and look at `ok` once. The parser's skip_*
+// functions advance the reader past what they proved.
 #ifndef TARVOLIN_BYTE_READER_H
 #define TARVOLIN_BYTE_READER_H
 
