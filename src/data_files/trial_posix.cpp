@@ -57,8 +57,15 @@ static const char ZEROED_SANITIZER_ALLOCATIONS[] =
 #endif
 
 // The trial's bound is counted in slices of the program's clock: a slice counts no more than its
-// own length, so a stop of the program, which stretches one slice, does not count.
-enum { CHILD_REFUSES = 1, CHILD_OVER_CAP = 3, READ_BLOCK = 1 << 16, SLICE_MS = 100 };
+// own length, so a stop of the program, which stretches one slice, does not count. The child's
+// end, which follows its output at once, is waited for in short slices.
+enum {
+    CHILD_REFUSES = 1,
+    CHILD_OVER_CAP = 3,
+    READ_BLOCK = 1 << 16,
+    SLICE_MS = 100,
+    END_SLICE_MS = 1
+};
 
 static rlim_t mapped_bytes()
 {
@@ -262,19 +269,24 @@ static long now_ms()
     return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
+// One slice of the trial's bound: it counts no more than its own length.
+static void count_slice(long before, long slice_ms, long &counted_ms)
+{
+    const long took = now_ms() - before;
+    counted_ms += took < slice_ms ? took : slice_ms;
+}
+
 // Reads the child's form to its end, or until it would pass the kind's bound, or until the
 // trial's bound has passed in the program's own running time.
-static bool read_form(int fd, size_t max_bytes, std::vector<unsigned char> &form)
+static bool read_form(int fd, size_t max_bytes, std::vector<unsigned char> &form, long &counted_ms)
 {
     unsigned char block[READ_BLOCK];
     form.clear();
-    long counted_ms = 0;
     while (counted_ms < TRIAL_WALL_SECONDS * 1000L) {
         pollfd waiting = {fd, POLLIN, 0};
         const long before = now_ms();
         const int ready = poll(&waiting, 1, SLICE_MS);
-        const long took = now_ms() - before;
-        counted_ms += took < SLICE_MS ? took : long{SLICE_MS};
+        count_slice(before, SLICE_MS, counted_ms);
         if (ready < 0 && errno != EINTR)
             return false;
         if (ready <= 0)
@@ -291,20 +303,41 @@ static bool read_form(int fd, size_t max_bytes, std::vector<unsigned char> &form
     return false;
 }
 
+// The child's end, within what is left of the trial's bound: a child that closed its output
+// has not ended yet, and one stopped or waiting then would hold the program for good. Its wait
+// status, or false where it did not end in time.
+static bool ended_within(pid_t child, int &status, long &counted_ms)
+{
+    while (counted_ms < TRIAL_WALL_SECONDS * 1000L) {
+        const pid_t reaped = waitpid(child, &status, WNOHANG);
+        if (reaped == child)
+            return true;
+        if (reaped < 0 && errno != EINTR)
+            return false;
+        const long before = now_ms();
+        poll(nullptr, 0, END_SLICE_MS);
+        count_slice(before, END_SLICE_MS, counted_ms);
+    }
+    return false;
+}
+
 // A child that wrote past the bound or did not end within it is killed, in whatever state: a
 // stopped child too.
 bool trial_output(Trial *trial, std::vector<unsigned char> &form)
 {
     if (!trial)
         return false;
-    const bool within = read_form(trial->output, DATA_FILES[trial->kind].max_bytes, form);
-    close(trial->output);
-    if (!within)
-        kill(trial->child, SIGKILL);
+    long counted_ms = 0;
     int status = 0;
-    pid_t reaped;
-    while ((reaped = waitpid(trial->child, &status, 0)) < 0 && errno == EINTR) {
+    const bool within =
+        read_form(trial->output, DATA_FILES[trial->kind].max_bytes, form, counted_ms) &&
+        ended_within(trial->child, status, counted_ms);
+    close(trial->output);
+    if (!within) {
+        kill(trial->child, SIGKILL);
+        while (waitpid(trial->child, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     delete trial;
-    return within && reaped > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return within && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

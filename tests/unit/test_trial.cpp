@@ -231,6 +231,9 @@ TEST_F(Trial, RefusesFilesThatHarmTheLoaderOrProvesOnlyWhatLoadsAndKeepsTheChild
 // the variable names a file it writes that file's bytes as its output in place of the decoding
 // (a child that lies). The heap's seam is proof.h's.
 const char CHILD_WRITES[] = "TARVOLIN_TEST_CHILD_WRITES";
+// Where this one is set too, the lying child closes its output after the bytes and then waits
+// for good, as a child that an exploited loader holds would.
+const char CHILD_WAITS[] = "TARVOLIN_TEST_CHILD_WAITS";
 
 void set_variable(const char *name, const std::string &value)
 {
@@ -339,6 +342,25 @@ TEST_F(Trial, RefusesEveryOutputOfTheChildThatTheParserDoesNotProve)
         set_variable(CHILD_WRITES, "");
     }
 }
+
+#ifndef ALLEGRO_WINDOWS
+// A child that wrote a true form and closed its output but does not end is ended at the trial's
+// bound and its file refused: the program waits for the child's end no longer than for its output.
+TEST_F(Trial, AChildThatDoesNotEndAfterItsOutputIsEndedAtTheBound)
+{
+    const std::string form_file = (SCRATCH_DIR / "child-output").string();
+    write_bytes(form_file, read_bytes(FONT_FILE));
+    set_variable(CHILD_WRITES, form_file);
+    set_variable(CHILD_WAITS, "1");
+    Bytes form;
+    double ms;
+    EXPECT_FALSE(proves(DATA_FILE_FONTS, not_in_form(DATA_FILE_FONTS, 500), form, ms));
+    EXPECT_GE(ms, (TRIAL_WALL_SECONDS - 1) * 1000.0);
+    EXPECT_LT(ms, (TRIAL_WALL_SECONDS + 5) * 1000.0);
+    set_variable(CHILD_WAITS, "");
+    set_variable(CHILD_WRITES, "");
+}
+#endif
 
 // The same file gives the same form from its child, or the same refusal, whatever the child's
 // heap held before it decoded (blocks filled with other bytes and freed), and whatever the
@@ -574,8 +596,18 @@ void write_in_place_of_the_child_if_asked(int argc, char **argv)
 {
     DataFileKind kind;
     const char *output = std::getenv(CHILD_WRITES);
-    if (output && read_trial_command(argc, argv, kind))
-        end_trial(true, read_bytes(output));
+    if (!output || !read_trial_command(argc, argv, kind))
+        return;
+    const Bytes bytes = read_bytes(output);
+#ifndef ALLEGRO_WINDOWS
+    if (std::getenv(CHILD_WAITS)) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size())
+            std::fclose(stdout);
+        for (;;)
+            pause();
+    }
+#endif
+    end_trial(true, bytes);
 }
 
 } // namespace
