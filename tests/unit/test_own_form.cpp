@@ -419,7 +419,7 @@ BudgetFile budget_file(uint32_t big)
     return f;
 }
 
-bool sound_with(BudgetFile &f, uint32_t rows, uint32_t first, uint32_t second)
+bool proven_with(BudgetFile &f, uint32_t rows, uint32_t first, uint32_t second)
 {
     const Bytes font =
         font_of({glyph_range(COLOUR, 'A', 1, SIDE, rows), glyph_range(COLOUR, 'B', 1, first, 1),
@@ -449,19 +449,19 @@ TEST_F(OwnForm, TakesAFontFileUpToTheBudgetToTheByte)
     // As many glyphs of the largest sides as fit, with the small ones after them.
     uint32_t big = FORM_MAX_ALLOCATION_BYTES / (SIDE * SIDE);
     BudgetFile f = budget_file(big);
-    while (big > 1 && !sound_with(f, 1, 1, 1))
+    while (big > 1 && !proven_with(f, 1, 1, 1))
         f = budget_file(--big);
-    ASSERT_TRUE(sound_with(f, 1, 1, 1));
-    ASSERT_FALSE(sound_with(f, SIDE, 1, 1));
-    const uint32_t rows = largest_taken([&](uint32_t v) { return sound_with(f, v, 1, 1); });
-    const uint32_t first = largest_taken([&](uint32_t v) { return sound_with(f, rows, v, 1); });
+    ASSERT_TRUE(proven_with(f, 1, 1, 1));
+    ASSERT_FALSE(proven_with(f, SIDE, 1, 1));
+    const uint32_t rows = largest_taken([&](uint32_t v) { return proven_with(f, v, 1, 1); });
+    const uint32_t first = largest_taken([&](uint32_t v) { return proven_with(f, rows, v, 1); });
     const uint32_t second =
-        largest_taken([&](uint32_t v) { return sound_with(f, rows, first, v); });
+        largest_taken([&](uint32_t v) { return proven_with(f, rows, first, v); });
     // A row of the glyph before more than makes up for the widths of the two after it.
     ASSERT_LT(second, SIDE);
-    EXPECT_FALSE(sound_with(f, rows, first, second + 1));
-    EXPECT_FALSE(sound_with(f, rows + 1, 1, 1));
-    ASSERT_TRUE(sound_with(f, rows, first, second));
+    EXPECT_FALSE(proven_with(f, rows, first, second + 1));
+    EXPECT_FALSE(proven_with(f, rows + 1, 1, 1));
+    ASSERT_TRUE(proven_with(f, rows, first, second));
     // The budget counts what the loader allocates: the pixels and a little for each block.
     EXPECT_LE(f.bytes.size(), FORM_MAX_ALLOCATION_BYTES);
     EXPECT_GT(f.bytes.size(), FORM_MAX_ALLOCATION_BYTES - (FORM_MAX_ALLOCATION_BYTES >> 6));
