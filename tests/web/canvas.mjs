@@ -1,6 +1,7 @@
-// The program's screen as the page shows it: the pixels of canvas#screen, read with getImageData
-// at the program's 640 x 480 (one of each square where the page enlarges the frame sharply by a
-// whole number), and compared with pictures of the Linux program.
+// The program's screen as the page has it: the pixels of the program's last frame on the page
+// (tarvolinPage.frame, the 640 x 480 that the page shows on its canvas), read with getImageData
+// and compared with pictures of the Linux program. How the canvas shows the frame, the tests of
+// the views check.
 import { execFileSync } from 'node:child_process';
 
 export const WIDTH = 640;
@@ -16,14 +17,9 @@ export function rgb_hash(rgba) {
 }
 
 function in_page_pixels(mode, hash_source) {
-  const canvas = document.getElementById('screen');
-  const step = canvas ? canvas.width / 640 : 0;
-  if (!Number.isInteger(step) || step < 1 || canvas.height !== 480 * step) return null;
-  const whole = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-  const data = new Uint8ClampedArray(640 * 480 * 4);
-  for (let y = 0; y < 480; y++)
-    for (let x = 0; x < 640; x++)
-      data.set(whole.subarray(((y * step) * canvas.width + x * step) * 4, ((y * step) * canvas.width + x * step) * 4 + 4), (y * 640 + x) * 4);
+  const frame = window.tarvolinPage && window.tarvolinPage.frame;
+  if (!frame || frame.width !== 640 || frame.height !== 480) return null;
+  const data = frame.getContext('2d').getImageData(0, 0, 640, 480).data;
   if (mode === 'hash') return new Function(`return (${hash_source})`)()(data);
   let text = '';
   for (let i = 0; i < data.length; i += 0x8000)
@@ -35,7 +31,7 @@ export async function screen_hash(page) {
   return page.evaluate(in_page_pixels, 'hash', rgb_hash.toString());
 }
 
-// RGBA bytes of the canvas, or null when the page has no canvas#screen of a whole 640 x 480.
+// RGBA bytes of the frame, or null before the page has one of 640 x 480.
 export async function screen_pixels(page) {
   const text = await page.evaluate(in_page_pixels, 'pixels', '');
   return text === null ? null : Buffer.from(text, 'base64');
@@ -75,4 +71,17 @@ export function describe_difference({ count, first }) {
   if (count === 0) return 'identical';
   return `${count} of ${WIDTH * HEIGHT} pixels differ, the first at (${first.x}, ${first.y}): ` +
     `rgb(${first.shown}) where the Linux program shows rgb(${first.expected})`;
+}
+
+// Whether the canvas holds the frame itself, pixel for pixel (as it does at a whole scale, where
+// the browser enlarges it).
+export function canvas_holds_frame(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const frame = window.tarvolinPage.frame;
+    if (canvas.width !== frame.width || canvas.height !== frame.height) return false;
+    const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const own = frame.getContext('2d').getImageData(0, 0, frame.width, frame.height).data;
+    return shown.every((byte, i) => byte === own[i]);
+  });
 }

@@ -107,11 +107,10 @@ export async function canvas_centre(page) {
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
-// A canvas pixel in the program's coordinates, as [r, g, b].
+// A pixel of the program's frame, as [r, g, b].
 export function pixel_at(page, x, y) {
   return page.evaluate((x, y) => {
-    const canvas = document.getElementById('screen');
-    const step = canvas.width / 640;
-    return [...canvas.getContext('2d').getImageData(x * step, y * step, 1, 1).data.subarray(0, 3)];
+    const frame = window.tarvolinPage.frame;
+    return [...frame.getContext('2d').getImageData(x, y, 1, 1).data.subarray(0, 3)];
   }, x, y);
 }

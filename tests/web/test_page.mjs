@@ -14,7 +14,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { browser_version, close_browser, launch } from './browsers.mjs';
-import { read_png, screen_hash } from './canvas.mjs';
+import { canvas_holds_frame, read_png, screen_hash, screen_pixels } from './canvas.mjs';
 import { serve } from './serve.mjs';
 import { nginx } from './nginx.mjs';
 import { get } from 'node:http';
@@ -369,7 +369,7 @@ describe(`the page in ${browser_name}`, () => {
     await violations('end');
   });
 
-  // Each canvas pixel a square of whole device pixels, also on a large and a HiDPI screen, at
+  // Each frame pixel a square of whole device pixels, also on a large and a HiDPI screen, at
   // least `scale` of them across in that view, the whole canvas inside it; and still on a device
   // pixel after the page has grown past the view (the licence note opened), which moves the
   // canvas without a resize. The canvas is measured as painted: after an animation frame, since
@@ -406,6 +406,7 @@ describe(`the page in ${browser_name}`, () => {
       assert.ok(Number.isInteger(shown.left) && Number.isInteger(shown.top), `on a device pixel ${where}`);
       assert.ok(shown.inside, `the whole canvas in the view ${where}`);
       assert.match(shown.rendering, /pixelated|crisp-edges/);
+      assert.ok(await canvas_holds_frame(page), `the canvas holds the frame itself ${where}`);
     }
     await page.setViewport(VIEWS[0]);
     await page.evaluate(() => { document.getElementById('licences').open = true; });
@@ -414,29 +415,28 @@ describe(`the page in ${browser_name}`, () => {
               `on a device pixel with the licence note open: (${moved.left}, ${moved.top})`);
   });
 
-  // Where no whole scale fills enough of the view, the frame is enlarged sharply by a whole
-  // number and smoothed the rest of the way. On the menu's text lines, the pixels that are neither
-  // a colour of the frame nor near one (in-between pixels of smoothing) are measured against
-  // those of a frame smoothed all the way (the canvas shown at its own 640 x 480, smoothed), and
-  // are no more.
+  // Where no whole scale fills enough of the view, the page draws the canvas's device pixels
+  // itself from the frame enlarged sharply by a whole number, smoothed only the rest of the way.
+  // On the menu's text lines, the pixels that are neither a colour of the frame nor near one
+  // (in-between pixels of smoothing) are measured against those of the frame smoothed all the
+  // way by the browser (the canvas at the frame's 640 x 480 in the same place, as the page showed
+  // it once): at most a third of them.
   const FRACTIONAL_VIEWS = [
     { width: 1280, height: 900, deviceScaleFactor: 1 },
     { width: 1920, height: 955, deviceScaleFactor: 1 },
     { width: 1536, height: 730, deviceScaleFactor: 1.25 },
   ];
-  // The share of in-between pixels among the pixels that are not background in the canvas's rows
-  // 140 … 340 (the menu's four lines) as shown, against the frame's own colours.
-  const in_between = (page) => page.evaluate(async () => {
+  const device_canvas = (page) => page.evaluate(async () => {
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     const canvas = document.getElementById('screen');
-    const step = canvas.width / 640;
-    const own = new Set();
-    const frame = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    for (let i = 0; i < frame.length; i += 4 * step) own.add(frame.slice(i, i + 3).join());
-    return { own: [...own].map((c) => c.split(',').map(Number)), box: canvas.getBoundingClientRect().toJSON(), step };
+    const box = canvas.getBoundingClientRect();
+    return { width: canvas.width, height: canvas.height, across: box.width * devicePixelRatio,
+             down: box.height * devicePixelRatio };
   });
-  async function shown_in_between(page) {
-    const { own, box, step } = await in_between(page);
+  // The share of in-between pixels among the pixels that are not background in the canvas's rows
+  // 140 … 340 (the menu's four lines) as shown, against the frame's own colours.
+  async function shown_in_between(page, own) {
+    const box = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
     const top = box.y + (box.height * 140) / 480, height = (box.height * 200) / 480;
     const png = await page.screenshot({ clip: { x: box.x, y: top, width: box.width, height }, encoding: 'binary' });
     const path = join(out, 'in-between.png');
@@ -450,34 +450,45 @@ describe(`the page in ${browser_name}`, () => {
       drawn++;
       if (!own.some((c) => near(c, i))) between++;
     }
-    return { share: between / drawn, step };
+    return between / drawn;
   }
   test('a fractional fit enlarged sharply, smoothed only the rest of the way', { skip: browser_name !== 'chromium' && 'once, with chromium' }, async (t) => {
     const page = await new_page(t);
     await open_page(page, server.url);
+    const frame = await screen_pixels(page);
+    const own = new Set();
+    for (let i = 0; i < frame.length; i += 4) own.add(`${frame[i]},${frame[i + 1]},${frame[i + 2]}`);
+    const colours = [...own].map((c) => c.split(',').map(Number));
     for (const view of FRACTIONAL_VIEWS) {
+      // From a whole scale, so that the canvas seen is the one fitted to this view.
+      await page.setViewport(VIEWS[0]);
+      await wait_for(() => device_canvas(page), (c) => c.width === 640, () => 'no whole scale');
       await page.setViewport(view);
-      await wait_for(() => painted_canvas(page), (s) => s.rendering === 'auto', () => `no smoothed canvas in ${view.width} x ${view.height}`);
-      const sharp = await shown_in_between(page);
-      // The same view with the frame smoothed all the way, as the page showed it before.
-      await page.evaluate(() => {
-        const canvas = document.getElementById('screen');
-        const frame = document.createElement('canvas');
-        frame.width = 640; frame.height = 480;
-        frame.getContext('2d').drawImage(canvas, 0, 0, 640, 480);
-        window.test_width = canvas.style.width;
-        canvas.width = 640; canvas.height = 480;
-        canvas.getContext('2d').drawImage(frame, 0, 0);
-      });
-      const smooth = await shown_in_between(page);
       const where = `${view.width} x ${view.height} at ${view.deviceScaleFactor}`;
-      console.log(`# ${where}: ${(sharp.share * 100).toFixed(1)} % in-between pixels enlarged ${sharp.step} x, ` +
-                  `${(smooth.share * 100).toFixed(1)} % smoothed all the way`);
-      assert.ok(sharp.step >= 3, `enlarged ${sharp.step} x in ${where}`);
-      assert.ok(sharp.share <= smooth.share, `${where}: ${sharp.share} against ${smooth.share}`);
-      // A view a little larger refits and draws the frame anew.
-      await page.setViewport({ ...view, width: view.width + 1 });
-      await wait_for(() => page.evaluate(() => document.getElementById('screen').width), (w) => w > 640, () => 'no refit');
+      const shown = await wait_for(() => device_canvas(page), (c) => c.width !== 640,
+                                   () => `no canvas of device pixels in ${where}`);
+      assert.ok(Math.abs(shown.across - shown.width) < 0.5 && Math.abs(shown.down - shown.height) < 0.5,
+                `one canvas pixel to a device pixel in ${where}: ${shown.width} x ${shown.height} on ` +
+                `${shown.across} x ${shown.down}`);
+      const sharp = await shown_in_between(page, colours);
+      // The same place with the frame smoothed all the way by the browser: a canvas of the
+      // frame's own size laid over the page's.
+      await page.evaluate(async () => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        const over = document.createElement('canvas');
+        over.id = 'test-smoothed';
+        over.width = 640; over.height = 480;
+        over.style.cssText = `position: fixed; z-index: 10; left: ${box.left}px; top: ${box.top}px; ` +
+          `width: ${box.width}px; height: ${box.height}px; image-rendering: auto`;
+        over.getContext('2d').drawImage(window.tarvolinPage.frame, 0, 0);
+        document.body.append(over);
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      });
+      const smooth = await shown_in_between(page, colours);
+      await page.evaluate(() => document.getElementById('test-smoothed').remove());
+      console.log(`# ${where}: ${(shown.width / 640).toFixed(2)} device pixels a pixel, ` +
+                  `${(sharp * 100).toFixed(1)} % in-between pixels, ${(smooth * 100).toFixed(1)} % smoothed all the way`);
+      assert.ok(sharp <= smooth / 3, `${where}: ${sharp} in-between against ${smooth}`);
     }
   });
 

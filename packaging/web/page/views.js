@@ -9,21 +9,33 @@
   var side = document.getElementById('side');
   var footer = document.querySelector('footer');
   var touchKeys = document.getElementById('touch-keys');
-  // The program's frame at its own size; the canvas shows it enlarged `enlarged` times.
+  // The program's frame at its own size, and its pixels. Where the canvas shows it at a whole
+  // scale, the canvas holds the frame and the browser enlarges each pixel to a sharp square;
+  // otherwise the canvas holds the device pixels that it covers, and the page draws them.
   var frame = document.createElement('canvas');
   frame.width = canvas.width;
   frame.height = canvas.height;
   var frameContext = frame.getContext('2d', { alpha: false });
+  // For whoever watches the page (its tests): the frame as the program drew it.
+  page.frame = frame;
   var image = null;
-  var enlarged = 1;
+  var sharp = true;
+  // At a fractional fit of one device pixel per pixel or more: the canvas's pixels, and for each
+  // of its columns and rows the two frame pixels it lies between and the second one's weight.
+  var shown = null;
+  var columns = null;
+  var rows = null;
 
   // A whole number of device pixels per pixel is taken where it fills at least WHOLE_SCALE_FILL
-  // of the largest size that fits: each pixel a sharp square. Otherwise the frame is enlarged
-  // sharply by a whole number, at least SHARP_STEPS, and smoothed only the rest of the way down
-  // to the size that fits, so that a stroke keeps its edges: at each edge a third or less of
-  // the in-between pixels that a frame smoothed all the way has.
+  // of the largest size that fits: each pixel a sharp square. Otherwise each pixel is drawn as a
+  // sharp block of device pixels, and only where an edge between two pixels falls inside a device
+  // pixel, within EDGE_BAND of its centre, is that device pixel a mix of the two: strokes keep
+  // their edges, where smoothing all the way mixes a whole pixel's width at each edge. Below one
+  // device pixel per pixel the browser smooths the frame down with its best filter, which keeps
+  // every stroke.
   var WHOLE_SCALE_FILL = 0.7;
-  var SHARP_STEPS = 3;
+  var EDGE_BAND = 0.2;
+  var WEIGHT_ONE = 256;
 
   function px(value) { return parseFloat(value) || 0; }
 
@@ -57,8 +69,67 @@
     return a.sharp !== b.sharp ? a.sharp : a.scale > b.scale;
   }
 
-  function draw() {
-    context.imageSmoothingEnabled = false;
+  // For each of `count` device pixels across (or down) at `scale` device pixels per pixel: the
+  // frame pixel before the nearest edge, the one after it, and the second's weight.
+  function taps(count, size, scale) {
+    var before = new Int32Array(count), after = new Int32Array(count);
+    var weight = new Int32Array(count);
+    for (var i = 0; i < count; i++) {
+      var centre = (i + 0.5) / scale;
+      var edge = Math.round(centre);
+      var mix = ((centre - edge) * scale) / EDGE_BAND + 0.5;
+      before[i] = Math.max(edge - 1, 0);
+      after[i] = Math.min(edge, size - 1);
+      weight[i] = Math.round(Math.min(Math.max(mix, 0), 1) * WEIGHT_ONE);
+    }
+    return { before: before, after: after, weight: weight };
+  }
+
+  function mixed(a, b, weight) {
+    if (weight === 0)
+      return a;
+    if (weight === WEIGHT_ONE)
+      return b;
+    var rest = WEIGHT_ONE - weight, pixel = 0xff000000;
+    for (var shift = 0; shift < 24; shift += 8)
+      pixel |= ((((a >>> shift) & 0xff) * rest + ((b >>> shift) & 0xff) * weight) >>> 8) << shift;
+    return pixel >>> 0;
+  }
+
+  // The canvas's device pixels over the frame's pixels from `left` to `right` and from `top` to
+  // `bottom` (not included), and the canvas there.
+  function drawDevicePixels(left, top, right, bottom) {
+    var scale = canvas.width / frame.width;
+    var x0 = Math.max(Math.floor(left * scale) - 1, 0);
+    var x1 = Math.min(Math.ceil(right * scale) + 1, canvas.width);
+    var y0 = Math.max(Math.floor(top * scale) - 1, 0);
+    var y1 = Math.min(Math.ceil(bottom * scale) + 1, canvas.height);
+    var from = new Uint32Array(image.data.buffer);
+    var to = new Uint32Array(shown.data.buffer);
+    for (var y = y0; y < y1; y++) {
+      var above = rows.before[y] * frame.width, below = rows.after[y] * frame.width;
+      var down = rows.weight[y];
+      for (var x = x0; x < x1; x++) {
+        var a = columns.before[x], b = columns.after[x], across = columns.weight[x];
+        to[y * canvas.width + x] = mixed(mixed(from[above + a], from[above + b], across),
+                                         mixed(from[below + a], from[below + b], across), down);
+      }
+    }
+    context.putImageData(shown, 0, 0, x0, y0, x1 - x0, y1 - y0);
+  }
+
+  // The frame on the canvas where its pixels from `left` to `right` and `top` to `bottom` changed
+  // (all of it without them).
+  function draw(left, top, right, bottom) {
+    if (shown) {
+      if (left === undefined)
+        drawDevicePixels(0, 0, frame.width, frame.height);
+      else
+        drawDevicePixels(left, top, right, bottom);
+      return;
+    }
+    context.imageSmoothingEnabled = !sharp;
+    context.imageSmoothingQuality = 'high';
     context.drawImage(frame, 0, 0, canvas.width, canvas.height);
   }
 
@@ -77,19 +148,26 @@
         best = candidate;
     });
     stage.classList.toggle('beside', best.beside);
-    var steps = best.sharp ? 1 : Math.max(SHARP_STEPS, Math.ceil(best.scale * ratio));
-    if (steps !== enlarged || canvas.width !== frame.width * steps) {
-      enlarged = steps;
-      canvas.width = frame.width * steps;
-      canvas.height = frame.height * steps;
+    var width = frame.width, height = frame.height;
+    if (!best.sharp) {
+      width = Math.max(1, Math.floor(frame.width * best.scale * ratio));
+      height = Math.max(1, Math.round((width * frame.height) / frame.width));
+    }
+    if (best.sharp !== sharp || canvas.width !== width || canvas.height !== height) {
+      sharp = best.sharp;
+      canvas.width = width;
+      canvas.height = height;
+      shown = null;
+      if (image && width > frame.width) {
+        shown = context.createImageData(width, height);
+        columns = taps(width, frame.width, width / frame.width);
+        rows = taps(height, frame.height, height / frame.height);
+      }
       draw();
     }
-    canvas.style.width = frame.width * best.scale + 'px';
-    canvas.style.height = frame.height * best.scale + 'px';
-    canvas.style.imageRendering = best.sharp ? '' : 'auto';
+    canvas.style.width = (sharp ? frame.width * best.scale : width / ratio) + 'px';
+    canvas.style.height = (sharp ? frame.height * best.scale : height / ratio) + 'px';
     canvas.style.transform = '';
-    if (!best.sharp)
-      return;
     // Its corner on a device pixel.
     var at = canvas.getBoundingClientRect();
     var dx = (Math.round(at.left * ratio) - at.left * ratio) / ratio;
@@ -126,20 +204,42 @@
   Module.tarvolinOpenScreen = function (w, h) {
     frame.width = w;
     frame.height = h;
-    image = frameContext.createImageData(w, h);
+    image = frameContext.getImageData(0, 0, w, h);
     page.running = true;
     page.started();
+    // The canvas laid out anew for the frame, whatever it was before.
+    sharp = null;
     fit();
   };
+  // The box of the pixels in which `pixels` differ from the frame's, or null where none do.
+  function changedBox(pixels) {
+    var now = new Uint32Array(pixels.buffer, pixels.byteOffset, pixels.length >> 2);
+    var was = new Uint32Array(image.data.buffer);
+    var w = image.width, h = image.height, left = w, right = 0, top = h, bottom = 0;
+    for (var y = 0; y < h; y++) {
+      var row = y * w;
+      for (var x = 0; x < w; x++) {
+        if (now[row + x] !== was[row + x]) {
+          left = Math.min(left, x);
+          right = Math.max(right, x + 1);
+          top = Math.min(top, y);
+          bottom = y + 1;
+        }
+      }
+    }
+    return bottom ? { left: left, top: top, right: right, bottom: bottom } : null;
+  }
   // Each frame presented; its pixels only where they changed since the last (null otherwise).
   Module.tarvolinPutScreen = function (pixels, w, h) {
     window.tarvolin_frames++;
-    if (pixels) {
-      if (!image || image.width !== w || image.height !== h)
-        image = frameContext.createImageData(w, h);
-      image.data.set(pixels);
-      frameContext.putImageData(image, 0, 0);
-      draw();
+    if (pixels && image && image.width === w && image.height === h) {
+      var box = changedBox(pixels);
+      if (box) {
+        image.data.set(pixels);
+        frameContext.putImageData(image, 0, 0, box.left, box.top, box.right - box.left,
+                                  box.bottom - box.top);
+        draw(box.left, box.top, box.right, box.bottom);
+      }
     }
     if (page.state() === 'loading') {
       page.setState('running');
