@@ -8,9 +8,9 @@
  * - gfx driver (windowed): the screen is a memory bitmap of 8 bits; each blit onto it and each
  *   palette change puts the screen on the canvas, each pixel through the palette to RGBA, whose
  *   6-bit components are widened to 8 as the X11 port widens them (colconv.c: c << 2 | c >> 4),
- *   where the pixels or the palette changed since the last frame, and lets the browser run (a
- *   yield), after a wait for the browser's next frame where the frame did not wait for it
- *   itself; vsync waits for the browser's next frame; an idle program waits longer, until input
+ *   in the box of the pixels that changed since the last frame (all of them after a palette
+ *   change), nothing where none did, and lets the browser run (a yield), after a wait for the
+ *   browser's next frame where the frame did not wait for it itself; vsync waits for the browser's next frame; an idle program waits longer, until input
  *   comes;
  * - keyboard driver: KeyboardEvent.code to Allegro's scancodes;
  * - mouse driver: button 0 of the canvas as the left button;
@@ -44,10 +44,13 @@ EM_JS(void, browser_open_screen, (int w, int h), {
    if (Module.tarvolinOpenScreen)
       Module.tarvolinOpenScreen(w, h);
 });
-/* A frame presented: its pixels where they changed since the last frame, NULL where not. */
-EM_JS(void, browser_put_screen, (const unsigned char *rgba, int w, int h), {
+/* A frame presented: its pixels and the box [left, right) x [top, bottom) in which they changed
+ * since the last frame, or NULL where none did. */
+EM_JS(void, browser_put_screen, (const unsigned char *rgba, int w, int h, int left, int top,
+                                 int right, int bottom), {
    if (Module.tarvolinPutScreen)
-      Module.tarvolinPutScreen(rgba ? HEAPU8.subarray(rgba, rgba + w * h * 4) : null, w, h);
+      Module.tarvolinPutScreen(rgba ? HEAPU8.subarray(rgba, rgba + w * h * 4) : null, w, h,
+                               rgba ? { left: left, top: top, right: right, bottom: bottom } : null);
 });
 /* Waits for the browser's next frame (requestAnimationFrame); in a hidden page, whose frames
  * stop, for a tenth of a second instead, so the program goes on slowly there. An idle program
@@ -300,25 +303,48 @@ static unsigned char palette_rgba[256][4];
 static GFX_VTABLE screen_vtable;
 static void (*memory_blit_from_memory)(BITMAP *, BITMAP *, int, int, int, int, int, int);
 
-/* A frame whose pixels and palette are those shown already is neither converted nor drawn. */
+/* A frame whose pixels and palette are those shown already is neither converted nor drawn; of
+ * another, only the box of the pixels that changed (all of them after a palette change). */
 static void put_screen(void)
 {
-   int n = screen_w * screen_h, i;
-   const unsigned char *s = screen_pixels;
-   unsigned char *d = screen_rgba;
+   int top = 0, bottom = screen_h, left = 0, right = screen_w, x, y;
    if (!screen_pixels)
       return;
-   if (!palette_changed && memcmp(shown_pixels, screen_pixels, n) == 0) {
-      quiet_frames++;
-      browser_put_screen(NULL, screen_w, screen_h);
-      return;
+   if (!palette_changed) {
+      const unsigned char *now = screen_pixels, *was = shown_pixels;
+      while (top < screen_h && memcmp(now + top * screen_w, was + top * screen_w, screen_w) == 0)
+         top++;
+      if (top == screen_h) {
+         quiet_frames++;
+         browser_put_screen(NULL, screen_w, screen_h, 0, 0, 0, 0);
+         return;
+      }
+      while (memcmp(now + (bottom - 1) * screen_w, was + (bottom - 1) * screen_w, screen_w) == 0)
+         bottom--;
+      left = screen_w;
+      right = 0;
+      for (y = top; y < bottom; y++) {
+         const unsigned char *a = now + y * screen_w, *b = was + y * screen_w;
+         for (x = 0; x < left && a[x] == b[x]; x++)
+            ;
+         if (x < left)
+            left = x;
+         for (x = screen_w; x > right && a[x - 1] == b[x - 1]; x--)
+            ;
+         if (x > right)
+            right = x;
+      }
    }
    quiet_frames = 0;
    palette_changed = FALSE;
-   memcpy(shown_pixels, screen_pixels, n);
-   for (i = 0; i < n; i++, d += 4)
-      memcpy(d, palette_rgba[s[i]], 4);
-   browser_put_screen(screen_rgba, screen_w, screen_h);
+   for (y = top; y < bottom; y++) {
+      const unsigned char *s = screen_pixels + y * screen_w + left;
+      unsigned char *d = screen_rgba + ((size_t)y * screen_w + left) * 4;
+      memcpy(shown_pixels + y * screen_w + left, s, right - left);
+      for (x = left; x < right; x++, s++, d += 4)
+         memcpy(d, palette_rgba[*s], 4);
+   }
+   browser_put_screen(screen_rgba, screen_w, screen_h, left, top, right, bottom);
 }
 
 /* Whether the frame being drawn has waited for the display (vsync) before its present. */

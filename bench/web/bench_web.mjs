@@ -36,6 +36,12 @@ const IDLE_MEASURE_MS = 8000;
 const KEY_STROKES = 8;
 // The first ring's centre on the calculator, whose colour a stroke of its key changes.
 const RING_PIXEL = (240 * 640 + 192) * 4;
+// The views of the idle part: a whole scale, where the browser enlarges the canvas, and a
+// fractional fit, where the page draws the canvas's device pixels itself.
+const IDLE_VIEWS = [
+  { width: 1920, height: 1200, deviceScaleFactor: 1 },
+  { width: 1280, height: 900, deviceScaleFactor: 1 },
+];
 // The keys from the menu to each screen, in order; each list starts from the screen before.
 const SCREENS = [
   { name: 'menu', keys: [] },
@@ -44,13 +50,15 @@ const SCREENS = [
   { name: 'help', keys: ['Escape', 'ArrowDown', 'Enter'] },
 ];
 
-// The bare page: the page's own files around the bare program in the program's place.
+// The bare page: the page's own files around the bare program in the program's place, with the
+// program's data, which the page fetches before it starts a program.
 function make_bare_page() {
   const dir = join(out, 'bare-page');
   rmSync(dir, { recursive: true, force: true });
   mkdirSync(dir, { recursive: true });
   for (const file of readdirSync(page_dir))
-    if (!file.startsWith('tarvolin.')) copyFileSync(join(page_dir, file), join(dir, file));
+    if (!file.startsWith('tarvolin.') || file.startsWith('tarvolin.data'))
+      copyFileSync(join(page_dir, file), join(dir, file));
   for (const file of ['tarvolin.js', 'tarvolin.wasm'])
     copyFileSync(join(bare_program_dir, file), join(dir, file));
   return dir;
@@ -64,8 +72,7 @@ function file_size(path) {
            brotli: existsSync(`${path}.br`) ? statSync(`${path}.br`).size : null };
 }
 
-// Every file that a first visit asked for and got, with its sizes. The bare page's service worker
-// asks for the data file it lacks.
+// Every file that a first visit asked for and got, with its sizes.
 function download_sizes(dir, requests) {
   const files = [...new Set(requests.map((r) => r.split('?')[0].replace(/\/$/, '/index.html')))];
   return files.filter((file) => existsSync(join(dir, file))).sort()
@@ -191,8 +198,8 @@ function print_loads(page_loads, bare_loads) {
 }
 
 // Per screen: the program's frame rate and the display's, the frame time, the main thread's
-// share of a core and its time per frame, against the native frame cost. The calculators keep
-// the display's rate; the menu and help, paced to it, present no faster.
+// share of a core and its time per frame, against the native frame cost. No screen presents
+// faster than the display; an untouched one, as here, goes down to the idle wait's rate.
 const SCREEN_WIDTHS = [7, 6, 12, 9, 12, 14, 16, 12];
 const SCREEN_HEADINGS = ['screen', 'fps', 'display fps', 'frame ms', 'main thread', 'main ms/frame',
                          'native us/frame', 'main/native'];
@@ -204,8 +211,8 @@ function print_screen(name, m, native_us) {
   goal(`${name} at most at the display's rate (paced; less while untouched)`, m.fps <= 1.05 * m.display_fps);
 }
 
-// The time of each frame put on the canvas whose first ring's pixel differs from the last's, and
-// of the last key's release.
+// The time at which each frame whose first ring's pixel differs from the last's is on the canvas
+// (the page's drawing of it done), and of the last key's release.
 function key_probe(ring_pixel) {
   window.bench_changes = [];
   window.addEventListener('keyup', () => { window.bench_key_up = performance.now(); }, true);
@@ -214,12 +221,13 @@ function key_probe(ring_pixel) {
     const put = window.Module && window.Module.tarvolinPutScreen;
     if (!put || put.bench) return setTimeout(hook, 10);
     const probe = function (pixels) {
+      const colour = pixels && pixels.slice(ring_pixel, ring_pixel + 3).join();
+      const result = put.apply(this, arguments);
       if (pixels) {
-        const colour = pixels.slice(ring_pixel, ring_pixel + 3).join();
         if (last !== null && colour !== last) window.bench_changes.push(performance.now());
         last = colour;
       }
-      return put.apply(this, arguments);
+      return result;
     };
     probe.bench = true;
     window.Module.tarvolinPutScreen = probe;
@@ -240,10 +248,11 @@ async function main_thread_share(session) {
 
 // An untouched screen's main thread at CPU_THROTTLE x, and the key to frame of a ring's key in
 // the untouched calculator (from the key's release, when the program acts, to the frame shown).
-async function bench_idle(label, url) {
+async function bench_idle(label, url, view) {
   const browser = await launch('chromium', join(out, 'idle'));
   try {
     const page = await browser.newPage();
+    await page.setViewport(view);
     await page.evaluateOnNewDocument(bench_probe);
     await page.evaluateOnNewDocument(key_probe, RING_PIXEL);
     const session = await page.createCDPSession();
@@ -269,7 +278,7 @@ async function bench_idle(label, url) {
         await sleep(IDLE_SETTLE_MS);
       }
     }
-    return { label, shares, key_ms };
+    return { label, view: `${view.width} x ${view.height}`, shares, key_ms };
   } finally {
     await close_browser(browser);
   }
@@ -277,16 +286,18 @@ async function bench_idle(label, url) {
 
 function print_idle(results) {
   console.log(`\n== Chromium, CPU throttled ${CPU_THROTTLE} x: untouched screens, key to frame`);
-  const widths = [10, 8, 12, 8, 22];
-  row(widths, ['page', 'menu', 'calculator', 'help', 'key to frame, median ms']);
+  const widths = [10, 12, 8, 12, 8, 22];
+  row(widths, ['page', 'view', 'menu', 'calculator', 'help', 'key to frame, median ms']);
   for (const r of results)
-    row(widths, [r.label, ...['menu', 'calculator', 'help'].map((s) => `${(100 * r.shares[s]).toFixed(1)} %`),
+    row(widths, [r.label, r.view, ...['menu', 'calculator', 'help'].map((s) => `${(100 * r.shares[s]).toFixed(1)} %`),
                  `${median(r.key_ms).toFixed(1)} (${Math.min(...r.key_ms).toFixed(0)}-${Math.max(...r.key_ms).toFixed(0)})`]);
-  const now = results[0];
+  const now = results.filter((r) => r.label === 'this');
   goal(`each untouched screen <= ${100 * GOAL_IDLE_SHARE} % of the main thread`,
-       Object.values(now.shares).every((share) => share <= GOAL_IDLE_SHARE));
-  if (results.length > 1)
-    goal('key to frame not slower than before', median(now.key_ms) <= 1.1 * median(results[1].key_ms) + 2);
+       now.every((r) => Object.values(r.shares).every((share) => share <= GOAL_IDLE_SHARE)));
+  const before = results.filter((r) => r.label === 'before');
+  if (before.length)
+    goal('key to frame not slower than before', now.every((r, i) =>
+      median(r.key_ms) <= 1.1 * median(before[i].key_ms) + 2));
 }
 
 async function bench_browser(name, page_server, bare_server, native) {
@@ -328,7 +339,8 @@ async function bench_idle_pages() {
     if (!dir) continue;
     const server = await serve(dir);
     try {
-      idle.push(await bench_idle(label, server.url));
+      for (const view of IDLE_VIEWS)
+        idle.push(await bench_idle(label, server.url, view));
     } finally {
       await server.close();
     }

@@ -85,34 +85,50 @@
     return { before: before, after: after, weight: weight };
   }
 
+  // Two pixels (RGBA in a little-endian word) mixed, the second by `weight` of WEIGHT_ONE: red
+  // and blue side by side in one product, green in another.
   function mixed(a, b, weight) {
-    if (weight === 0)
-      return a;
-    if (weight === WEIGHT_ONE)
-      return b;
-    var rest = WEIGHT_ONE - weight, pixel = 0xff000000;
-    for (var shift = 0; shift < 24; shift += 8)
-      pixel |= ((((a >>> shift) & 0xff) * rest + ((b >>> shift) & 0xff) * weight) >>> 8) << shift;
-    return pixel >>> 0;
+    var rest = WEIGHT_ONE - weight;
+    var redBlue = (((a & 0xff00ff) * rest + (b & 0xff00ff) * weight) >>> 8) & 0xff00ff;
+    var green = (((a & 0xff00) * rest + (b & 0xff00) * weight) >>> 8) & 0xff00;
+    return (0xff000000 | redBlue | green) >>> 0;
   }
 
   // The canvas's device pixels over the frame's pixels from `left` to `right` and from `top` to
-  // `bottom` (not included), and the canvas there.
+  // `bottom` (not included), and the canvas there. A row of device pixels from the same frame
+  // row as the one above it, unmixed, is a copy of that one.
   function drawDevicePixels(left, top, right, bottom) {
-    var scale = canvas.width / frame.width;
+    var width = canvas.width, scale = width / frame.width;
     var x0 = Math.max(Math.floor(left * scale) - 1, 0);
-    var x1 = Math.min(Math.ceil(right * scale) + 1, canvas.width);
+    var x1 = Math.min(Math.ceil(right * scale) + 1, width);
     var y0 = Math.max(Math.floor(top * scale) - 1, 0);
     var y1 = Math.min(Math.ceil(bottom * scale) + 1, canvas.height);
     var from = new Uint32Array(image.data.buffer);
     var to = new Uint32Array(shown.data.buffer);
+    var before = columns.before, after = columns.after, weights = columns.weight;
+    var copied = -1;
     for (var y = y0; y < y1; y++) {
+      var down = rows.weight[y], at = y * width;
       var above = rows.before[y] * frame.width, below = rows.after[y] * frame.width;
-      var down = rows.weight[y];
-      for (var x = x0; x < x1; x++) {
-        var a = columns.before[x], b = columns.after[x], across = columns.weight[x];
-        to[y * canvas.width + x] = mixed(mixed(from[above + a], from[above + b], across),
-                                         mixed(from[below + a], from[below + b], across), down);
+      if (down === 0 || down === WEIGHT_ONE) {
+        var row = down ? below : above;
+        if (row === copied) {
+          to.copyWithin(at + x0, at - width + x0, at - width + x1);
+          continue;
+        }
+        copied = row;
+        for (var x = x0; x < x1; x++) {
+          var across = weights[x];
+          to[at + x] = across === 0 ? from[row + before[x]] : across === WEIGHT_ONE ?
+            from[row + after[x]] : mixed(from[row + before[x]], from[row + after[x]], across);
+        }
+        continue;
+      }
+      copied = -1;
+      for (x = x0; x < x1; x++) {
+        var a = before[x], b = after[x], w = weights[x];
+        to[at + x] = mixed(mixed(from[above + a], from[above + b], w),
+                           mixed(from[below + a], from[below + b], w), down);
       }
     }
     context.putImageData(shown, 0, 0, x0, y0, x1 - x0, y1 - y0);
@@ -211,35 +227,17 @@
     sharp = null;
     fit();
   };
-  // The box of the pixels in which `pixels` differ from the frame's, or null where none do.
-  function changedBox(pixels) {
-    var now = new Uint32Array(pixels.buffer, pixels.byteOffset, pixels.length >> 2);
-    var was = new Uint32Array(image.data.buffer);
-    var w = image.width, h = image.height, left = w, right = 0, top = h, bottom = 0;
-    for (var y = 0; y < h; y++) {
-      var row = y * w;
-      for (var x = 0; x < w; x++) {
-        if (now[row + x] !== was[row + x]) {
-          left = Math.min(left, x);
-          right = Math.max(right, x + 1);
-          top = Math.min(top, y);
-          bottom = y + 1;
-        }
-      }
-    }
-    return bottom ? { left: left, top: top, right: right, bottom: bottom } : null;
-  }
-  // Each frame presented; its pixels only where they changed since the last (null otherwise).
-  Module.tarvolinPutScreen = function (pixels, w, h) {
+  // Each frame presented; its pixels and the box in which they changed since the last (null
+  // where none did). Only the box is taken, put on the frame and drawn.
+  Module.tarvolinPutScreen = function (pixels, w, h, box) {
     window.tarvolin_frames++;
     if (pixels && image && image.width === w && image.height === h) {
-      var box = changedBox(pixels);
-      if (box) {
-        image.data.set(pixels);
-        frameContext.putImageData(image, 0, 0, box.left, box.top, box.right - box.left,
-                                  box.bottom - box.top);
-        draw(box.left, box.top, box.right, box.bottom);
-      }
+      for (var y = box.top; y < box.bottom; y++)
+        image.data.set(pixels.subarray((y * w + box.left) * 4, (y * w + box.right) * 4),
+                       (y * w + box.left) * 4);
+      frameContext.putImageData(image, 0, 0, box.left, box.top, box.right - box.left,
+                                box.bottom - box.top);
+      draw(box.left, box.top, box.right, box.bottom);
     }
     if (page.state() === 'loading') {
       page.setState('running');
