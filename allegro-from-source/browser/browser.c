@@ -8,7 +8,7 @@
  * - gfx driver (windowed): the screen is a memory bitmap of 8 bits; each blit onto it and each
  *   palette change puts the screen on the canvas, each pixel through the palette to RGBA, whose
  *   6-bit components are widened to 8 as the X11 port widens them (colconv.c: c << 2 | c >> 4),
- *   in the box of the pixels that changed since the last frame (all of them after a palette
+ *   in the boxes of the pixels that changed since the last frame (all of them after a palette
  *   change), nothing where none did, and lets the browser run (a yield), after a wait for the
  *   browser's next frame where the frame did not wait for it itself; vsync waits for the browser's next frame; an idle program waits longer, until input
  *   comes;
@@ -44,13 +44,20 @@ EM_JS(void, browser_open_screen, (int w, int h), {
    if (Module.tarvolinOpenScreen)
       Module.tarvolinOpenScreen(w, h);
 });
-/* A frame presented: its pixels and the box [left, right) x [top, bottom) in which they changed
- * since the last frame, or NULL where none did. */
-EM_JS(void, browser_put_screen, (const unsigned char *rgba, int w, int h, int left, int top,
-                                 int right, int bottom), {
-   if (Module.tarvolinPutScreen)
-      Module.tarvolinPutScreen(rgba ? HEAPU8.subarray(rgba, rgba + w * h * 4) : null, w, h,
-                               rgba ? { left: left, top: top, right: right, bottom: bottom } : null);
+/* A frame presented: its pixels and the boxes in which they changed since the last frame, each
+ * four numbers (left, top, right, bottom: [left, right) x [top, bottom)), or NULL where none did. */
+EM_JS(void, browser_put_screen, (const unsigned char *rgba, int w, int h, const int *boxes,
+                                 int count), {
+   if (!Module.tarvolinPutScreen)
+      return;
+   var list = [];
+   for (var i = 0; i < count; i++) {
+      var at = (boxes >> 2) + 4 * i;
+      list.push({ left: HEAP32[at], top: HEAP32[at + 1], right: HEAP32[at + 2],
+                  bottom: HEAP32[at + 3] });
+   }
+   Module.tarvolinPutScreen(rgba ? HEAPU8.subarray(rgba, rgba + w * h * 4) : null, w, h,
+                            rgba ? list : null);
 });
 /* Waits for the browser's next frame (requestAnimationFrame); in a hidden page, whose frames
  * stop, for a tenth of a second instead, so the program goes on slowly there. An idle program
@@ -304,47 +311,68 @@ static GFX_VTABLE screen_vtable;
 static void (*memory_blit_from_memory)(BITMAP *, BITMAP *, int, int, int, int, int, int);
 
 /* A frame whose pixels and palette are those shown already is neither converted nor drawn; of
- * another, only the box of the pixels that changed (all of them after a palette change). */
+ * another, only the boxes of the pixels that changed (all of them after a palette change): a box
+ * for each band of changed rows, bands less than BOX_GAP_ROWS apart in one, at most MAX_BOXES. */
+enum { MAX_BOXES = 8, BOX_GAP_ROWS = 8 };
+static int boxes[MAX_BOXES][4];
+
+static int changed_boxes(void)
+{
+   int count = 0, last_changed = -BOX_GAP_ROWS - 1, x, y;
+   for (y = 0; y < screen_h; y++) {
+      const unsigned char *a = screen_pixels + y * screen_w, *b = shown_pixels + y * screen_w;
+      int *box;
+      if (memcmp(a, b, screen_w) == 0)
+         continue;
+      if (y - last_changed > BOX_GAP_ROWS && count < MAX_BOXES) {
+         box = boxes[count++];
+         box[0] = screen_w;
+         box[1] = y;
+         box[2] = 0;
+      }
+      box = boxes[count - 1];
+      box[3] = y + 1;
+      last_changed = y;
+      for (x = 0; x < box[0] && a[x] == b[x]; x++)
+         ;
+      if (x < box[0])
+         box[0] = x;
+      for (x = screen_w; x > box[2] && a[x - 1] == b[x - 1]; x--)
+         ;
+      if (x > box[2])
+         box[2] = x;
+   }
+   return count;
+}
+
 static void put_screen(void)
 {
-   int top = 0, bottom = screen_h, left = 0, right = screen_w, x, y;
+   int count = 1, i, x, y;
    if (!screen_pixels)
       return;
-   if (!palette_changed) {
-      const unsigned char *now = screen_pixels, *was = shown_pixels;
-      while (top < screen_h && memcmp(now + top * screen_w, was + top * screen_w, screen_w) == 0)
-         top++;
-      if (top == screen_h) {
-         quiet_frames++;
-         browser_put_screen(NULL, screen_w, screen_h, 0, 0, 0, 0);
-         return;
-      }
-      while (memcmp(now + (bottom - 1) * screen_w, was + (bottom - 1) * screen_w, screen_w) == 0)
-         bottom--;
-      left = screen_w;
-      right = 0;
-      for (y = top; y < bottom; y++) {
-         const unsigned char *a = now + y * screen_w, *b = was + y * screen_w;
-         for (x = 0; x < left && a[x] == b[x]; x++)
-            ;
-         if (x < left)
-            left = x;
-         for (x = screen_w; x > right && a[x - 1] == b[x - 1]; x--)
-            ;
-         if (x > right)
-            right = x;
-      }
+   if (palette_changed) {
+      boxes[0][0] = boxes[0][1] = 0;
+      boxes[0][2] = screen_w;
+      boxes[0][3] = screen_h;
+   }
+   else if ((count = changed_boxes()) == 0) {
+      quiet_frames++;
+      browser_put_screen(NULL, screen_w, screen_h, NULL, 0);
+      return;
    }
    quiet_frames = 0;
    palette_changed = FALSE;
-   for (y = top; y < bottom; y++) {
-      const unsigned char *s = screen_pixels + y * screen_w + left;
-      unsigned char *d = screen_rgba + ((size_t)y * screen_w + left) * 4;
-      memcpy(shown_pixels + y * screen_w + left, s, right - left);
-      for (x = left; x < right; x++, s++, d += 4)
-         memcpy(d, palette_rgba[*s], 4);
+   for (i = 0; i < count; i++) {
+      int left = boxes[i][0], right = boxes[i][2];
+      for (y = boxes[i][1]; y < boxes[i][3]; y++) {
+         const unsigned char *s = screen_pixels + y * screen_w + left;
+         unsigned char *d = screen_rgba + ((size_t)y * screen_w + left) * 4;
+         memcpy(shown_pixels + y * screen_w + left, s, right - left);
+         for (x = left; x < right; x++, s++, d += 4)
+            memcpy(d, palette_rgba[*s], 4);
+      }
    }
-   browser_put_screen(screen_rgba, screen_w, screen_h, left, top, right, bottom);
+   browser_put_screen(screen_rgba, screen_w, screen_h, &boxes[0][0], count);
 }
 
 /* Whether the frame being drawn has waited for the display (vsync) before its present. */

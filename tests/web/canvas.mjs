@@ -85,3 +85,12 @@ export function canvas_holds_frame(page) {
     return shown.every((byte, i) => byte === own[i]);
   });
 }
+
+// The hash of the canvas's own pixels, as the page drew them.
+export function canvas_hash(page) {
+  return page.evaluate((hash_source) => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    return new Function(`return (${hash_source})`)()(data);
+  }, rgb_hash.toString());
+}

@@ -14,7 +14,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { browser_version, close_browser, launch } from './browsers.mjs';
-import { canvas_holds_frame, read_png, screen_hash, screen_pixels } from './canvas.mjs';
+import { canvas_hash, canvas_holds_frame, read_png, screen_hash, screen_pixels } from './canvas.mjs';
 import { serve } from './serve.mjs';
 import { nginx } from './nginx.mjs';
 import { get } from 'node:http';
@@ -490,6 +490,17 @@ describe(`the page in ${browser_name}`, () => {
                   `${(sharp * 100).toFixed(1)} % in-between pixels, ${(smooth * 100).toFixed(1)} % smoothed all the way`);
       assert.ok(sharp <= smooth / 3, `${where}: ${sharp} in-between against ${smooth}`);
     }
+    // Frames drawn where they changed (the calculator's screen, then its rings stepped) leave
+    // the canvas as a drawing of the whole frame in that view leaves it.
+    await step(page, KEYBOARD, 'Enter');
+    for (const code of ['Digit1', 'Digit2', 'Digit3', 'KeyR', 'Digit3'])
+      await step(page, KEYBOARD, code);
+    const by_changes = await canvas_hash(page);
+    await page.setViewport(VIEWS[0]);
+    await wait_for(() => device_canvas(page), (c) => c.width === 640, () => 'no whole scale');
+    await page.setViewport(FRACTIONAL_VIEWS.at(-1));
+    await wait_for(() => device_canvas(page), (c) => c.width !== 640, () => 'no fractional fit');
+    assert.equal(by_changes, await canvas_hash(page), 'the canvas drawn by changes against drawn whole');
   });
 
   // From a small phone up, upright and sideways: the canvas and every touch key inside the view

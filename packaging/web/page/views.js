@@ -99,10 +99,12 @@
   // row as the one above it, unmixed, is a copy of that one.
   function drawDevicePixels(left, top, right, bottom) {
     var width = canvas.width, scale = width / frame.width;
-    var x0 = Math.max(Math.floor(left * scale) - 1, 0);
-    var x1 = Math.min(Math.ceil(right * scale) + 1, width);
-    var y0 = Math.max(Math.floor(top * scale) - 1, 0);
-    var y1 = Math.min(Math.ceil(bottom * scale) + 1, canvas.height);
+    // The device pixels whose centres lie within half a pixel of the box: those that take a
+    // pixel of it.
+    var x0 = Math.max(Math.floor((left - 0.5) * scale), 0);
+    var x1 = Math.min(Math.ceil((right + 0.5) * scale), width);
+    var y0 = Math.max(Math.floor((top - 0.5) * scale), 0);
+    var y1 = Math.min(Math.ceil((bottom + 0.5) * scale), canvas.height);
     var from = new Uint32Array(image.data.buffer);
     var to = new Uint32Array(shown.data.buffer);
     var before = columns.before, after = columns.after, weights = columns.weight;
@@ -227,17 +229,21 @@
     sharp = null;
     fit();
   };
-  // Each frame presented; its pixels and the box in which they changed since the last (null
-  // where none did). Only the box is taken, put on the frame and drawn.
-  Module.tarvolinPutScreen = function (pixels, w, h, box) {
+  // Each frame presented; its pixels and the boxes in which they changed since the last (null
+  // where none did). Only the boxes are taken, put on the frame and drawn.
+  Module.tarvolinPutScreen = function (pixels, w, h, boxes) {
     window.tarvolin_frames++;
     if (pixels && image && image.width === w && image.height === h) {
-      for (var y = box.top; y < box.bottom; y++)
-        image.data.set(pixels.subarray((y * w + box.left) * 4, (y * w + box.right) * 4),
-                       (y * w + box.left) * 4);
-      frameContext.putImageData(image, 0, 0, box.left, box.top, box.right - box.left,
-                                box.bottom - box.top);
-      draw(box.left, box.top, box.right, box.bottom);
+      // All the boxes on the frame first: a box's device pixels at its edge mix in its
+      // neighbours' pixels.
+      boxes.forEach(function (box) {
+        for (var y = box.top; y < box.bottom; y++)
+          image.data.set(pixels.subarray((y * w + box.left) * 4, (y * w + box.right) * 4),
+                         (y * w + box.left) * 4);
+        frameContext.putImageData(image, 0, 0, box.left, box.top, box.right - box.left,
+                                  box.bottom - box.top);
+      });
+      boxes.forEach(function (box) { draw(box.left, box.top, box.right, box.bottom); });
     }
     if (page.state() === 'loading') {
       page.setState('running');
