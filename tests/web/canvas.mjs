@@ -73,19 +73,6 @@ export function describe_difference({ count, first }) {
     `rgb(${first.shown}) where the Linux program shows rgb(${first.expected})`;
 }
 
-// Whether the canvas holds the frame itself, pixel for pixel (as it does at a whole scale, where
-// the browser enlarges it).
-export function canvas_holds_frame(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const frame = window.tarvolinPage.frame;
-    if (canvas.width !== frame.width || canvas.height !== frame.height) return false;
-    const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const own = frame.getContext('2d').getImageData(0, 0, frame.width, frame.height).data;
-    return shown.every((byte, i) => byte === own[i]);
-  });
-}
-
 // The hash of the canvas's own pixels, as the page drew them.
 export function canvas_hash(page) {
   return page.evaluate((hash_source) => {

@@ -14,7 +14,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { browser_version, close_browser, launch } from './browsers.mjs';
-import { canvas_hash, canvas_holds_frame, read_png, screen_hash, screen_pixels } from './canvas.mjs';
+import { canvas_hash, read_png, screen_hash, screen_pixels } from './canvas.mjs';
 import { serve } from './serve.mjs';
 import { nginx } from './nginx.mjs';
 import { get } from 'node:http';
@@ -388,6 +388,7 @@ describe(`the page in ${browser_name}`, () => {
     const box = canvas.getBoundingClientRect();
     return {
       across: (box.width * devicePixelRatio) / 640, down: (box.height * devicePixelRatio) / 480,
+      width: canvas.width, height: canvas.height,
       left: box.left * devicePixelRatio, top: box.top * devicePixelRatio,
       inside: box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= innerHeight,
       rendering: getComputedStyle(canvas).imageRendering,
@@ -406,7 +407,7 @@ describe(`the page in ${browser_name}`, () => {
       assert.ok(Number.isInteger(shown.left) && Number.isInteger(shown.top), `on a device pixel ${where}`);
       assert.ok(shown.inside, `the whole canvas in the view ${where}`);
       assert.match(shown.rendering, /pixelated|crisp-edges/);
-      assert.ok(await canvas_holds_frame(page), `the canvas holds the frame itself ${where}`);
+      assert.equal(await canvas_hash(page), await screen_hash(page), `the canvas holds the frame itself ${where}`);
     }
     await page.setViewport(VIEWS[0]);
     await page.evaluate(() => { document.getElementById('licences').open = true; });
@@ -426,13 +427,15 @@ describe(`the page in ${browser_name}`, () => {
     { width: 1920, height: 955, deviceScaleFactor: 1 },
     { width: 1536, height: 730, deviceScaleFactor: 1.25 },
   ];
-  const device_canvas = (page) => page.evaluate(async () => {
-    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-    const canvas = document.getElementById('screen');
-    const box = canvas.getBoundingClientRect();
-    return { width: canvas.width, height: canvas.height, across: box.width * devicePixelRatio,
-             down: box.height * devicePixelRatio };
-  });
+  // The canvas fitted to a fractional `view`, reached from a whole scale, so that the canvas
+  // seen is the one fitted to this view.
+  async function fitted_anew(page, view) {
+    await page.setViewport(VIEWS[0]);
+    await wait_for(() => painted_canvas(page), (c) => c.width === 640, () => 'no whole scale');
+    await page.setViewport(view);
+    return wait_for(() => painted_canvas(page), (c) => c.width !== 640,
+                    () => `no fractional fit in ${view.width} x ${view.height}`);
+  }
   // The share of in-between pixels among the pixels that are not background in the canvas's rows
   // 140 … 340 (the menu's four lines) as shown, against the frame's own colours.
   async function shown_in_between(page, own) {
@@ -460,16 +463,12 @@ describe(`the page in ${browser_name}`, () => {
     for (let i = 0; i < frame.length; i += 4) own.add(`${frame[i]},${frame[i + 1]},${frame[i + 2]}`);
     const colours = [...own].map((c) => c.split(',').map(Number));
     for (const view of FRACTIONAL_VIEWS) {
-      // From a whole scale, so that the canvas seen is the one fitted to this view.
-      await page.setViewport(VIEWS[0]);
-      await wait_for(() => device_canvas(page), (c) => c.width === 640, () => 'no whole scale');
-      await page.setViewport(view);
       const where = `${view.width} x ${view.height} at ${view.deviceScaleFactor}`;
-      const shown = await wait_for(() => device_canvas(page), (c) => c.width !== 640,
-                                   () => `no canvas of device pixels in ${where}`);
-      assert.ok(Math.abs(shown.across - shown.width) < 0.5 && Math.abs(shown.down - shown.height) < 0.5,
+      const shown = await fitted_anew(page, view);
+      const across = shown.across * 640, down = shown.down * 480;
+      assert.ok(Math.abs(across - shown.width) < 0.5 && Math.abs(down - shown.height) < 0.5,
                 `one canvas pixel to a device pixel in ${where}: ${shown.width} x ${shown.height} on ` +
-                `${shown.across} x ${shown.down}`);
+                `${across} x ${down}`);
       const sharp = await shown_in_between(page, colours);
       // The same place with the frame smoothed all the way by the browser: a canvas of the
       // frame's own size laid over the page's.
@@ -496,10 +495,7 @@ describe(`the page in ${browser_name}`, () => {
     for (const code of ['Digit1', 'Digit2', 'Digit3', 'KeyR', 'Digit3'])
       await step(page, KEYBOARD, code);
     const by_changes = await canvas_hash(page);
-    await page.setViewport(VIEWS[0]);
-    await wait_for(() => device_canvas(page), (c) => c.width === 640, () => 'no whole scale');
-    await page.setViewport(FRACTIONAL_VIEWS.at(-1));
-    await wait_for(() => device_canvas(page), (c) => c.width !== 640, () => 'no fractional fit');
+    await fitted_anew(page, FRACTIONAL_VIEWS.at(-1));
     assert.equal(by_changes, await canvas_hash(page), 'the canvas drawn by changes against drawn whole');
   });
 

@@ -136,14 +136,11 @@
     context.putImageData(shown, 0, 0, x0, y0, x1 - x0, y1 - y0);
   }
 
-  // The frame on the canvas where its pixels from `left` to `right` and `top` to `bottom` changed
-  // (all of it without them).
-  function draw(left, top, right, bottom) {
+  // The frame on the canvas where `box` of its pixels changed (all of it without one).
+  function draw(box) {
     if (shown) {
-      if (left === undefined)
-        drawDevicePixels(0, 0, frame.width, frame.height);
-      else
-        drawDevicePixels(left, top, right, bottom);
+      box = box || { left: 0, top: 0, right: frame.width, bottom: frame.height };
+      drawDevicePixels(box.left, box.top, box.right, box.bottom);
       return;
     }
     context.imageSmoothingEnabled = !sharp;
@@ -243,7 +240,7 @@
         frameContext.putImageData(image, 0, 0, box.left, box.top, box.right - box.left,
                                   box.bottom - box.top);
       });
-      boxes.forEach(function (box) { draw(box.left, box.top, box.right, box.bottom); });
+      boxes.forEach(function (box) { draw(box); });
     }
     if (page.state() === 'loading') {
       page.setState('running');
